@@ -1,0 +1,80 @@
+#include "TestDb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <stdexcept>
+
+namespace TestDb {
+
+static QString envOr(const char *name, const char *fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromUtf8(fallback) : v;
+}
+
+QString sourceDir() { return envOr("VELMORA_SOURCE_DIR", VELMORA_SOURCE_DIR_DEFAULT); }
+QString buildDir() { return envOr("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR_DEFAULT); }
+QString schemaFile() { return sourceDir() + QStringLiteral("/data/schema/schema.sql"); }
+
+static QString dbDir()
+{
+    return envOr("VELMORA_TESTDB_DIR", (QByteArray(VELMORA_BUILD_DIR_DEFAULT) + "/testdb").constData());
+}
+
+Params server()
+{
+    QFile f(dbDir() + QStringLiteral("/conn.env"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the private test server is not running (no " + f.fileName().toStdString()
+                                 + "); run the tests through ctest");
+    Params p;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray k = line.left(eq);
+        const QString v = QString::fromUtf8(line.mid(eq + 1));
+        if (k == "VELMORA_DB_HOST") p.host = v;
+        else if (k == "VELMORA_DB_PORT") p.port = v.toInt();
+        else if (k == "VELMORA_DB_SOCKET") p.socket = v;
+        else if (k == "VELMORA_DB_USER") p.user = v;
+        else if (k == "VELMORA_DB_PASSWORD") p.password = v;
+    }
+    return p;
+}
+
+static QString run(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(sourceDir() + QStringLiteral("/scripts/db"), args);
+    if (!p.waitForStarted())
+        throw std::runtime_error("cannot run scripts/db");
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("scripts/db " + args.join(' ').toStdString() + " failed: "
+                                 + p.readAllStandardError().toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Params create(const QString &database, const QStringList &extraSqlFiles)
+{
+    QStringList args{QStringLiteral("load"), dbDir(), database, schemaFile()};
+    args += extraSqlFiles;
+    run(args);
+    Params p = server();
+    p.database = database;
+    return p;
+}
+
+QString sql(const QString &database, const QString &statements)
+{
+    return run({QStringLiteral("client"), dbDir(), QStringLiteral("--default-character-set=utf8mb4"),
+                QStringLiteral("-N"), QStringLiteral("-B"), database},
+               statements.toUtf8());
+}
+
+} // namespace TestDb

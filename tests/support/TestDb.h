@@ -1,0 +1,34 @@
+#pragma once
+// Access to the private MariaDB that the test run starts (scripts/db start, a CTest fixture).
+// Each test program loads its own database, so parallel programs never share rows.
+
+#include <QString>
+#include <QStringList>
+
+namespace TestDb {
+
+struct Params {
+    QString host;
+    int port = 0;
+    QString socket;
+    QString user;
+    QString password;
+    QString database;
+};
+
+QString sourceDir();
+QString buildDir();
+QString schemaFile(); // data/schema/schema.sql
+
+// Server address and account of the running private server (database left empty).
+Params server();
+
+// Drops and creates `database`, loads the schema and then each extra SQL file (UTF-8 text).
+// Returns the parameters with `database` set. Fails the calling test on error.
+Params create(const QString &database, const QStringList &extraSqlFiles = {});
+
+// Runs SQL (UTF-8) through the command-line client as the server's root account and
+// returns its tab-separated output; throws std::runtime_error on failure.
+QString sql(const QString &database, const QString &statements);
+
+} // namespace TestDb
