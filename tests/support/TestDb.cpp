@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "platform/db/Connection.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -60,9 +62,11 @@ static QString run(const QStringList &args, const QByteArray &input = {})
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-Params create(const QString &database, const QStringList &extraSqlFiles)
+Params create(const QString &database, const QStringList &extraSqlFiles, bool withSchema)
 {
-    QStringList args{QStringLiteral("load"), dbDir(), database, schemaFile()};
+    QStringList args{QStringLiteral("load"), dbDir(), database};
+    if (withSchema)
+        args << schemaFile();
     args += extraSqlFiles;
     run(args);
     Params p = server();
@@ -75,6 +79,15 @@ QString sql(const QString &database, const QString &statements)
     return run({QStringLiteral("client"), dbDir(), QStringLiteral("--default-character-set=utf8mb4"),
                 QStringLiteral("-N"), QStringLiteral("-B"), database},
                statements.toUtf8());
+}
+
+void configure(Connection &c, const Params &p)
+{
+    c.setServer(p.host);
+    c.setPort(p.port);
+    c.setUsername(p.user);
+    c.setPassword(p.password);
+    c.setDatabase(p.database);
 }
 
 } // namespace TestDb

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 namespace TestDb {
 
 struct Params {
@@ -23,9 +25,12 @@ QString schemaFile(); // data/schema/schema.sql
 // Server address and account of the running private server (database left empty).
 Params server();
 
-// Drops and creates `database`, loads the schema and then each extra SQL file (UTF-8 text).
-// Returns the parameters with `database` set. Fails the calling test on error.
-Params create(const QString &database, const QStringList &extraSqlFiles = {});
+// Drops and creates `database`, loads the schema (unless withSchema is false) and then each extra
+// SQL file (UTF-8 text). Returns the parameters with `database` set. Throws on error.
+Params create(const QString &database, const QStringList &extraSqlFiles = {}, bool withSchema = true);
+
+// Points a connection at the test server and database (not opened).
+void configure(Connection &connection, const Params &params);
 
 // Runs SQL (UTF-8) through the command-line client as the server's root account and
 // returns its tab-separated output; throws std::runtime_error on failure.

@@ -1,0 +1,136 @@
+#include "Connection.h"
+
+#include "DbError.h"
+#include "Query.h"
+#include "Tis620.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+namespace {
+struct LibraryInit {
+    LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
+};
+void ensureLibrary()
+{
+    static LibraryInit init;
+}
+} // namespace
+
+Connection::Connection(QObject *parent) : QObject(parent) { ensureLibrary(); }
+
+Connection::~Connection() { closeIfOpen(); }
+
+void Connection::setServer(const QString &server)
+{
+    if (server == m_server)
+        return;
+    closeIfOpen();
+    m_server = server;
+}
+
+void Connection::setPort(int port)
+{
+    if (port == m_port)
+        return;
+    closeIfOpen();
+    m_port = port;
+}
+
+void Connection::setUsername(const QString &username)
+{
+    if (username == m_username)
+        return;
+    closeIfOpen();
+    m_username = username;
+}
+
+void Connection::setPassword(const QString &password)
+{
+    if (password == m_password)
+        return;
+    closeIfOpen();
+    m_password = password;
+}
+
+void Connection::setDatabase(const QString &database)
+{
+    if (database == m_database)
+        return;
+    if (m_handle) {
+        const QByteArray name = Tis620::encode(database);
+        if (mysql_select_db(m_handle, name.constData()) != 0)
+            raiseError();
+    }
+    m_database = database;
+}
+
+void Connection::open()
+{
+    if (m_handle)
+        return;
+    MYSQL *h = mysql_init(nullptr);
+    if (!h)
+        throw DbError(QStringLiteral("Out of memory while creating the connection"));
+    const unsigned timeout = unsigned(qMax(1, m_connectTimeout));
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(h, MYSQL_SET_CHARSET_NAME, "tis620");
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
+    const QByteArray server = m_server.toUtf8();
+    const QByteArray user = m_username.toUtf8();
+    const QByteArray pass = m_password.toUtf8();
+    const QByteArray db = Tis620::encode(m_database);
+    // FOUND_ROWS: an update reports the rows it matched, so "no row matched" can be told apart
+    // from "nothing changed".
+    if (!mysql_real_connect(h, server.constData(), user.constData(), pass.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), unsigned(m_port), nullptr,
+                            CLIENT_FOUND_ROWS)) {
+        const unsigned code = mysql_errno(h);
+        const QString text = QString::fromUtf8(mysql_error(h));
+        mysql_close(h);
+        throw DbError(text, code);
+    }
+    m_handle = h;
+    emit opened();
+}
+
+void Connection::close() { closeIfOpen(); }
+
+void Connection::closeIfOpen()
+{
+    if (!m_handle)
+        return;
+    mysql_close(m_handle);
+    m_handle = nullptr;
+    emit closed();
+}
+
+st_mysql *Connection::handle()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("The connection to the database is closed."));
+    return m_handle;
+}
+
+void Connection::raiseError()
+{
+    raiseError(mysql_errno(m_handle), QString::fromUtf8(mysql_error(m_handle)));
+}
+
+void Connection::raiseError(unsigned code, const QString &text)
+{
+    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
+        || code == CR_CONN_HOST_ERROR)
+        closeIfOpen();
+    throw DbError(text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text, code);
+}
+
+quint64 Connection::execute(const QString &sql, const QVariantMap &params)
+{
+    Query q(this);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    return q.execSql();
+}

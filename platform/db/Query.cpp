@@ -1,0 +1,421 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "SqlParams.h"
+#include "Statement.h"
+
+namespace {
+QString quoteIdent(const QString &name)
+{
+    QString q = name;
+    q.replace(u'`', QStringLiteral("``"));
+    return u'`' + q + u'`';
+}
+} // namespace
+
+struct Query::Prepared {};
+
+Query::Query(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+}
+
+void Query::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const QString &n : parseSqlParams(m_sql).names)
+        if (!names.contains(n))
+            names << n;
+    return names;
+}
+
+static Connection &requireConnection(Connection *c)
+{
+    if (!c)
+        throw DbError(QStringLiteral("The query has no connection."));
+    return *c;
+}
+
+void Query::open()
+{
+    if (m_state != Inactive)
+        return;
+    const ParsedSql parsed = parseSqlParams(m_sql);
+    QVariantList values;
+    for (const QString &n : parsed.names)
+        values << m_params.value(n);
+    Statement stmt(requireConnection(m_connection), parsed.text);
+    stmt.execute(values);
+    QList<QVector<QVariant>> rows;
+    stmt.fetchAll(rows);
+    m_fields = stmt.fields();
+    m_rows = std::move(rows);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_buffer.clear();
+    m_changed.clear();
+    m_touched = false;
+    m_state = Browse;
+    if (m_afterOpen)
+        m_afterOpen(*this);
+    emit opened();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::close()
+{
+    if (m_state == Inactive)
+        return;
+    m_rows.clear();
+    m_fields.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_touched = false;
+    m_current = -1;
+    m_state = Inactive;
+    emit closed();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::reopen()
+{
+    close();
+    open();
+}
+
+quint64 Query::execSql()
+{
+    const ParsedSql parsed = parseSqlParams(m_sql);
+    QVariantList values;
+    for (const QString &n : parsed.names)
+        values << m_params.value(n);
+    Statement stmt(requireConnection(m_connection), parsed.text);
+    stmt.execute(values);
+    QList<QVector<QVariant>> ignored;
+    stmt.fetchAll(ignored);
+    return stmt.affectedRows();
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Query::checkedIndex(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    return i;
+}
+
+QStringList Query::fieldNames() const
+{
+    QStringList names;
+    for (const FieldInfo &f : m_fields)
+        names << f.name;
+    return names;
+}
+
+void Query::setCurrentRow(int row)
+{
+    if (row == m_current || row < 0 || row >= recordCount())
+        return;
+    if (isEditing()) {
+        const bool droppingNew = m_state == Insert && !m_touched;
+        const int removed = m_current;
+        checkBrowseMode();
+        if (droppingNew && row > removed)
+            --row;
+        if (row == m_current || row < 0 || row >= recordCount())
+            return;
+    }
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+int Query::locate(const QString &field, const QVariant &value) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        return -1;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows.at(r).at(col) == value)
+            return r;
+    return -1;
+}
+
+QVariant Query::value(const QString &field) const
+{
+    const int col = checkedIndex(field);
+    if (m_current < 0)
+        return {};
+    return value(m_current, col);
+}
+
+QVariant Query::value(int row, int column) const
+{
+    if (row == m_current && isEditing())
+        return m_buffer.value(column);
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows.at(row).value(column);
+}
+
+void Query::setValue(const QString &field, const QVariant &value)
+{
+    const int col = checkedIndex(field);
+    if (!isEditing())
+        edit();
+    m_buffer[col] = value;
+    m_changed.setBit(col);
+    m_touched = true;
+    emit rowChanged(m_current);
+}
+
+void Query::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void Query::edit()
+{
+    if (m_state == Inactive)
+        throw DbError(QStringLiteral("The query is not open."));
+    if (isEditing())
+        return;
+    if (m_current < 0)
+        throw DbError(QStringLiteral("There is no current row to edit."));
+    m_buffer = m_rows.at(m_current);
+    m_changed.fill(false, fieldCount());
+    m_touched = false;
+    setState(Edit);
+}
+
+void Query::append()
+{
+    if (m_state == Inactive)
+        throw DbError(QStringLiteral("The query is not open."));
+    checkBrowseMode();
+    m_rowBeforeInsert = m_current;
+    m_rows.append(QVector<QVariant>(fieldCount()));
+    m_buffer = m_rows.last();
+    m_changed.fill(false, fieldCount());
+    m_touched = false;
+    // A detail row belongs to the master row it was added under.
+    if (m_master) {
+        for (auto it = m_masterParams.begin(); it != m_masterParams.end(); ++it) {
+            const int col = fieldIndex(it.key());
+            if (col >= 0) {
+                m_buffer[col] = m_master->isActive() ? m_master->value(it.value()) : QVariant();
+                m_changed.setBit(col);
+            }
+        }
+    }
+    m_current = int(m_rows.size()) - 1;
+    m_state = Insert;
+    emit rowInserted(m_current);
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::cancel()
+{
+    if (m_state == Insert) {
+        const int removed = m_current;
+        m_rows.removeAt(removed);
+        m_buffer.clear();
+        m_touched = false;
+        m_state = Browse;
+        emit rowRemoved(removed);
+        m_current = qMin(m_rowBeforeInsert, int(m_rows.size()) - 1);
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_current);
+    } else if (m_state == Edit) {
+        m_buffer.clear();
+        m_touched = false;
+        setState(Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void Query::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_touched)
+        post();
+    else
+        cancel();
+}
+
+QString Query::updateTable() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    for (const FieldInfo &f : m_fields)
+        if (!f.table.isEmpty())
+            return f.table;
+    throw DbError(QStringLiteral("The row cannot be saved: its columns belong to no table."));
+}
+
+QList<int> Query::keyColumns(const QString &table) const
+{
+    QList<int> keys;
+    if (!m_keyFields.isEmpty()) {
+        for (const QString &k : m_keyFields)
+            keys << checkedIndex(k);
+        return keys;
+    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).primaryKey && m_fields.at(i).table == table)
+            keys << i;
+    return keys;
+}
+
+static QString baseColumn(const FieldInfo &f) { return f.baseName.isEmpty() ? f.name : f.baseName; }
+
+void Query::post()
+{
+    if (!isEditing())
+        return;
+    const QString table = updateTable();
+    if (m_state == Insert)
+        postInsert(table);
+    else
+        postUpdate(table);
+    m_rows[m_current] = m_buffer;
+    m_buffer.clear();
+    m_touched = false;
+    setState(Browse);
+    emit rowChanged(m_current);
+}
+
+void Query::postInsert(const QString &table)
+{
+    QStringList cols, marks;
+    QVariantList values;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo &f = m_fields.at(i);
+        if (!m_changed.testBit(i) || f.table != table)
+            continue;
+        cols << quoteIdent(baseColumn(f));
+        marks << QStringLiteral("?");
+        values << m_buffer.at(i);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdent(table), cols.join(u','), marks.join(u','));
+    Statement stmt(requireConnection(m_connection), sql);
+    stmt.execute(values);
+    const quint64 id = stmt.insertId();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo &f = m_fields.at(i);
+        if (f.autoIncrement && f.table == table && m_buffer.at(i).isNull() && id != 0)
+            m_buffer[i] = f.type == QMetaType::LongLong ? QVariant(qint64(id)) : QVariant(int(id));
+    }
+    refreshFromTable(table, m_current);
+}
+
+// Reads back the columns of a freshly inserted row, so that defaults set by the database show.
+void Query::refreshFromTable(const QString &table, int)
+{
+    const QList<int> keys = keyColumns(table);
+    if (keys.isEmpty())
+        return;
+    QStringList cols, where;
+    QList<int> colIndex;
+    QVariantList values;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).table == table) {
+            cols << quoteIdent(baseColumn(m_fields.at(i)));
+            colIndex << i;
+        }
+    }
+    for (int k : keys) {
+        if (m_buffer.at(k).isNull())
+            return;
+        where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
+        values << m_buffer.at(k);
+    }
+    Statement stmt(requireConnection(m_connection),
+                   QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                       .arg(cols.join(u','), quoteIdent(table), where.join(QStringLiteral(" AND "))));
+    stmt.execute(values);
+    QList<QVector<QVariant>> rows;
+    stmt.fetchAll(rows);
+    if (rows.size() != 1)
+        return;
+    for (int j = 0; j < colIndex.size(); ++j)
+        m_buffer[colIndex.at(j)] = rows.first().at(j);
+}
+
+void Query::postUpdate(const QString &table)
+{
+    QStringList sets, where;
+    QVariantList values;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo &f = m_fields.at(i);
+        if (!m_changed.testBit(i) || f.table != table)
+            continue;
+        sets << quoteIdent(baseColumn(f)) + QStringLiteral(" = ?");
+        values << m_buffer.at(i);
+    }
+    if (sets.isEmpty())
+        return;
+    const QList<int> keys = keyColumns(table);
+    if (keys.isEmpty())
+        throw DbError(QStringLiteral("The row cannot be saved: table %1 has no key in this list.").arg(table));
+    const QVector<QVariant> &original = m_rows.at(m_current);
+    for (int k : keys) {
+        where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
+        values << original.at(k);
+    }
+    Statement stmt(requireConnection(m_connection),
+                   QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                       .arg(quoteIdent(table), sets.join(u','), where.join(QStringLiteral(" AND "))));
+    stmt.execute(values);
+    if (stmt.affectedRows() == 0)
+        throw DbError(QStringLiteral("The row was not saved: it no longer exists in the database "
+                                     "(another user may have changed or removed it)."));
+}
+
+void Query::setMaster(Query *master, const QMap<QString, QString> &paramFromMasterField)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterParams = paramFromMasterField;
+    if (master)
+        connect(master, &Query::currentRowChanged, this, &Query::masterMoved);
+}
+
+void Query::masterMoved()
+{
+    if (!m_master)
+        return;
+    checkBrowseMode();
+    const bool hasRow = m_master->isActive() && m_master->currentRow() >= 0;
+    for (auto it = m_masterParams.begin(); it != m_masterParams.end(); ++it)
+        setParam(it.key(), hasRow ? m_master->value(it.value()) : QVariant());
+    if (!m_master->isActive()) {
+        close();
+        return;
+    }
+    // The master's own new, unsaved row has no key yet: nothing can belong to it.
+    reopen();
+}

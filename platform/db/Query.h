@@ -1,0 +1,148 @@
+#pragma once
+// A statement and its whole result held in memory, with a current row: the data set that every
+// window's grid and editors are bound to.
+//
+// The SQL text may name parameters (:name); they are sent as bound values of a server-side
+// prepared statement, never pasted into the text. Rows are typed (int, qint64, double, QString,
+// QDate, QTime, QDateTime, QByteArray; NULL is a null QVariant).
+//
+// Editing follows the usual data-set states: browse, edit, insert. setValue() on a browsed row
+// starts editing it; post() writes only the fields changed since the row was read or last posted,
+// as an INSERT or an UPDATE of the row's base table (taken from the result's column metadata;
+// the key from its primary-key columns); cancel() drops the changes. Moving to another row posts a
+// changed row first and drops an untouched new one. A failed post() leaves the row in its state
+// with every typed value, so it can be corrected and posted again.
+
+#include <QBitArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class Connection;
+
+struct FieldInfo {
+    QString name;      // column name as the statement gives it
+    QString table;     // base table (empty for computed columns)
+    QString baseName;  // column name in the base table
+    int type = 0;      // QMetaType id of the values
+    bool primaryKey = false;
+    bool autoIncrement = false;
+};
+
+class Query : public QObject {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit Query(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~Query() override;
+
+    void setConnection(Connection *connection) { m_connection = connection; }
+    Connection *connection() const { return m_connection; }
+
+    // Replacing the statement closes the query; parameters keep their values by name.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+    QStringList paramNames() const;
+
+    // Reads the whole result; the first row becomes current. Opening an open query does nothing.
+    void open();
+    void close();
+    // Close and open again (a list read afresh).
+    void reopen();
+    bool isActive() const { return m_state != Inactive; }
+    // Runs a statement that returns no rows; returns the affected row count.
+    quint64 execSql();
+
+    // Called after every successful open(), before the opened() signal (count labels).
+    void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
+
+    // Result shape.
+    const QList<FieldInfo> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    int fieldIndex(const QString &name) const; // -1 when absent (case-insensitive)
+    QStringList fieldNames() const;
+
+    // Rows and the current row.
+    int recordCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    // Moves the current row; a changed row is posted first (which may throw and then not move),
+    // an untouched new row is dropped.
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(0); }
+    // Index of the first row whose field equals value, or -1.
+    int locate(const QString &field, const QVariant &value) const;
+
+    // Values of the current row (the edit buffer while editing); a missing field throws.
+    QVariant value(const QString &field) const;
+    QVariant value(int row, int column) const;
+    bool isNull(const QString &field) const { return value(field).isNull(); }
+    // Sets a field of the current row, starting to edit it when browsing.
+    void setValue(const QString &field, const QVariant &value);
+
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == Edit || m_state == Insert; }
+    bool isModified() const { return isEditing() && m_touched; }
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    // Posts a changed row, drops an untouched new row, leaves browsing rows alone.
+    void checkBrowseMode();
+
+    // Overrides for the table that post() writes and its key (taken from metadata otherwise).
+    void setUpdateTable(const QString &table) { m_updateTable = table; }
+    void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
+
+    // Master/detail: whenever the master's current row changes or the master is read again, this
+    // query is read again with each parameter set from the named master field. A row appended
+    // here takes the master's values into the fields of the same names as the parameters.
+    void setMaster(Query *master, const QMap<QString, QString> &paramFromMasterField);
+
+signals:
+    void opened();
+    void closed();
+    void currentRowChanged(int row);
+    void stateChanged(Query::State state);
+    // A value of this row changed (typed, posted, cancelled); the whole row may have changed.
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+
+private:
+    struct Prepared;
+    QString updateTable() const;
+    QList<int> keyColumns(const QString &table) const;
+    void postInsert(const QString &table);
+    void postUpdate(const QString &table);
+    void refreshFromTable(const QString &table, int row);
+    void setState(State s);
+    void masterMoved();
+    int checkedIndex(const QString &field) const;
+
+    QPointer<Connection> m_connection;
+    QString m_sql;
+    QVariantMap m_params;
+    QList<FieldInfo> m_fields;
+    QList<QVector<QVariant>> m_rows;
+    int m_current = -1;
+    State m_state = Inactive;
+    QVector<QVariant> m_buffer; // the edited row while editing
+    QBitArray m_changed;  // fields that post() writes
+    bool m_touched = false;  // the user set a value since append/edit
+    int m_rowBeforeInsert = -1;
+    std::function<void(Query &)> m_afterOpen;
+    QString m_updateTable;
+    QStringList m_keyFields;
+    QPointer<Query> m_master;
+    QMap<QString, QString> m_masterParams;
+};

@@ -1,0 +1,352 @@
+#include "Statement.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "Query.h"
+#include "Tis620.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cstring>
+
+namespace {
+
+QString text(const char *s, unsigned len) { return Tis620::decode(s, qsizetype(len)); }
+
+// Holds what MYSQL_BIND points at for the parameters until the statement has run.
+struct ParamBuffers {
+    std::vector<MYSQL_BIND> binds;
+    std::vector<QByteArray> bytes;
+    std::vector<long long> ints;
+    std::vector<double> doubles;
+    std::vector<MYSQL_TIME> times;
+
+    explicit ParamBuffers(const QVariantList &values)
+    {
+        const size_t n = size_t(values.size());
+        binds.assign(n, MYSQL_BIND{});
+        bytes.resize(n);
+        ints.resize(n);
+        doubles.resize(n);
+        times.assign(n, MYSQL_TIME{});
+        for (size_t i = 0; i < n; ++i)
+            bind(i, values.at(qsizetype(i)));
+    }
+
+    void bind(size_t i, const QVariant &v)
+    {
+        MYSQL_BIND &b = binds[i];
+        if (v.isNull() || !v.isValid()) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            ints[i] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+            return;
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            ints[i] = static_cast<long long>(v.toULongLong());
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.is_unsigned = 1;
+            b.buffer = &ints[i];
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            doubles[i] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &doubles[i];
+            return;
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            MYSQL_TIME &t = times[i];
+            t.year = unsigned(d.year());
+            t.month = unsigned(d.month());
+            t.day = unsigned(d.day());
+            t.time_type = MYSQL_TIMESTAMP_DATE;
+            b.buffer_type = MYSQL_TYPE_DATE;
+            b.buffer = &t;
+            return;
+        }
+        case QMetaType::QTime: {
+            const QTime tm = v.toTime();
+            MYSQL_TIME &t = times[i];
+            t.hour = unsigned(tm.hour());
+            t.minute = unsigned(tm.minute());
+            t.second = unsigned(tm.second());
+            t.time_type = MYSQL_TIMESTAMP_TIME;
+            b.buffer_type = MYSQL_TYPE_TIME;
+            b.buffer = &t;
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            MYSQL_TIME &t = times[i];
+            t.year = unsigned(dt.date().year());
+            t.month = unsigned(dt.date().month());
+            t.day = unsigned(dt.date().day());
+            t.hour = unsigned(dt.time().hour());
+            t.minute = unsigned(dt.time().minute());
+            t.second = unsigned(dt.time().second());
+            t.time_type = MYSQL_TIMESTAMP_DATETIME;
+            b.buffer_type = MYSQL_TYPE_DATETIME;
+            b.buffer = &t;
+            return;
+        }
+        case QMetaType::QByteArray:
+            bytes[i] = v.toByteArray();
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            break;
+        default:
+            bytes[i] = Tis620::encode(v.toString());
+            b.buffer_type = MYSQL_TYPE_STRING;
+            break;
+        }
+        b.buffer = bytes[i].data();
+        b.buffer_length = static_cast<unsigned long>(bytes[i].size());
+    }
+};
+
+enum class Kind { Int, Int64, Double, Date, Time, DateTime, Text, Bytes };
+
+Kind kindOf(const MYSQL_FIELD &f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return Kind::Int;
+    case MYSQL_TYPE_LONG:
+        return (f.flags & UNSIGNED_FLAG) ? Kind::Int64 : Kind::Int;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT:
+        return Kind::Int64;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return Kind::Double;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return Kind::Date;
+    case MYSQL_TYPE_TIME:
+        return Kind::Time;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return Kind::DateTime;
+    default:
+        return f.charsetnr == 63 ? Kind::Bytes : Kind::Text;
+    }
+}
+
+int metaTypeOf(Kind k)
+{
+    switch (k) {
+    case Kind::Int: return QMetaType::Int;
+    case Kind::Int64: return QMetaType::LongLong;
+    case Kind::Double: return QMetaType::Double;
+    case Kind::Date: return QMetaType::QDate;
+    case Kind::Time: return QMetaType::QTime;
+    case Kind::DateTime: return QMetaType::QDateTime;
+    case Kind::Text: return QMetaType::QString;
+    case Kind::Bytes: return QMetaType::QByteArray;
+    }
+    return QMetaType::QString;
+}
+
+} // namespace
+
+Statement::Statement(Connection &connection, const QString &sql) : m_connection(connection)
+{
+    MYSQL *h = connection.handle();
+    m_stmt = mysql_stmt_init(h);
+    if (!m_stmt)
+        m_connection.raiseError();
+    const QByteArray text = Tis620::encode(sql);
+    if (mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail();
+}
+
+Statement::~Statement()
+{
+    if (m_meta)
+        mysql_free_result(m_meta);
+    if (m_stmt)
+        mysql_stmt_close(m_stmt);
+}
+
+void Statement::fail()
+{
+    const unsigned code = mysql_stmt_errno(m_stmt);
+    const QString text = QString::fromUtf8(mysql_stmt_error(m_stmt));
+    m_connection.raiseError(code, text);
+}
+
+void Statement::execute(const QVariantList &values)
+{
+    if (qsizetype(mysql_stmt_param_count(m_stmt)) != values.size())
+        throw DbError(QStringLiteral("The statement expects %1 parameters, %2 given")
+                          .arg(mysql_stmt_param_count(m_stmt))
+                          .arg(values.size()));
+    ParamBuffers params(values);
+    if (!params.binds.empty() && mysql_stmt_bind_param(m_stmt, params.binds.data()))
+        fail();
+    if (mysql_stmt_execute(m_stmt) != 0)
+        fail();
+    m_meta = mysql_stmt_result_metadata(m_stmt);
+}
+
+quint64 Statement::affectedRows() const { return mysql_stmt_affected_rows(m_stmt); }
+quint64 Statement::insertId() const { return mysql_stmt_insert_id(m_stmt); }
+
+QList<FieldInfo> Statement::fields() const
+{
+    QList<FieldInfo> out;
+    if (!m_meta)
+        return out;
+    const unsigned n = mysql_num_fields(m_meta);
+    const MYSQL_FIELD *f = mysql_fetch_fields(m_meta);
+    for (unsigned i = 0; i < n; ++i) {
+        FieldInfo fi;
+        fi.name = text(f[i].name, f[i].name_length);
+        fi.table = text(f[i].org_table, f[i].org_table_length);
+        fi.baseName = text(f[i].org_name, f[i].org_name_length);
+        fi.type = metaTypeOf(kindOf(f[i]));
+        fi.primaryKey = f[i].flags & PRI_KEY_FLAG;
+        fi.autoIncrement = f[i].flags & AUTO_INCREMENT_FLAG;
+        out << fi;
+    }
+    return out;
+}
+
+void Statement::fetchAll(QList<QVector<QVariant>> &rows)
+{
+    if (!m_meta)
+        return;
+    const unsigned n = mysql_num_fields(m_meta);
+    const MYSQL_FIELD *f = mysql_fetch_fields(m_meta);
+
+    std::vector<MYSQL_BIND> binds(n, MYSQL_BIND{});
+    std::vector<Kind> kinds(n);
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n), errors(n);
+    std::vector<long long> ints(n);
+    std::vector<double> doubles(n);
+    std::vector<MYSQL_TIME> times(n);
+    std::vector<QByteArray> bufs(n);
+    for (unsigned i = 0; i < n; ++i) {
+        kinds[i] = kindOf(f[i]);
+        MYSQL_BIND &b = binds[i];
+        b.length = &lengths[i];
+        b.is_null = &nulls[i];
+        b.error = &errors[i];
+        switch (kinds[i]) {
+        case Kind::Int:
+        case Kind::Int64:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+            b.is_unsigned = (f[i].flags & UNSIGNED_FLAG) ? 1 : 0;
+            break;
+        case Kind::Double:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &doubles[i];
+            break;
+        case Kind::Date:
+        case Kind::Time:
+        case Kind::DateTime:
+            b.buffer_type = f[i].type == MYSQL_TYPE_TIMESTAMP ? MYSQL_TYPE_DATETIME : f[i].type;
+            if (kinds[i] == Kind::Date)
+                b.buffer_type = MYSQL_TYPE_DATE;
+            b.buffer = &times[i];
+            break;
+        case Kind::Text:
+        case Kind::Bytes:
+            // Grown on demand when a longer value arrives (MYSQL_DATA_TRUNCATED).
+            bufs[i].resize(qMin<qsizetype>(qMax<unsigned long>(f[i].length, 16), 256));
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = bufs[i].data();
+            b.buffer_length = static_cast<unsigned long>(bufs[i].size());
+            break;
+        }
+    }
+    if (mysql_stmt_bind_result(m_stmt, binds.data()))
+        fail();
+
+    for (;;) {
+        const int rc = mysql_stmt_fetch(m_stmt);
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            fail();
+        bool rebind = false;
+        if (rc == MYSQL_DATA_TRUNCATED) {
+            for (unsigned i = 0; i < n; ++i) {
+                if ((kinds[i] == Kind::Text || kinds[i] == Kind::Bytes) && !nulls[i]
+                    && lengths[i] > binds[i].buffer_length) {
+                    bufs[i].resize(qsizetype(lengths[i]));
+                    binds[i].buffer = bufs[i].data();
+                    binds[i].buffer_length = lengths[i];
+                    if (mysql_stmt_fetch_column(m_stmt, &binds[i], i, 0))
+                        fail();
+                    rebind = true;
+                }
+            }
+        }
+        QVector<QVariant> row(n);
+        for (unsigned i = 0; i < n; ++i) {
+            if (nulls[i])
+                continue;
+            switch (kinds[i]) {
+            case Kind::Int:
+                row[i] = int(ints[i]);
+                break;
+            case Kind::Int64:
+                row[i] = qint64(ints[i]);
+                break;
+            case Kind::Double:
+                row[i] = doubles[i];
+                break;
+            case Kind::Date: {
+                const MYSQL_TIME &t = times[i];
+                const QDate d(int(t.year), int(t.month), int(t.day));
+                if (d.isValid())
+                    row[i] = d;
+                break;
+            }
+            case Kind::Time: {
+                const MYSQL_TIME &t = times[i];
+                const QTime tm(int(t.hour), int(t.minute), int(t.second));
+                if (tm.isValid() && !t.neg)
+                    row[i] = tm;
+                break;
+            }
+            case Kind::DateTime: {
+                const MYSQL_TIME &t = times[i];
+                const QDate d(int(t.year), int(t.month), int(t.day));
+                if (d.isValid())
+                    row[i] = QDateTime(d, QTime(int(t.hour), int(t.minute), int(t.second)));
+                break;
+            }
+            case Kind::Text:
+                row[i] = Tis620::decode(bufs[i].constData(), qsizetype(lengths[i]));
+                break;
+            case Kind::Bytes:
+                row[i] = QByteArray(bufs[i].constData(), qsizetype(lengths[i]));
+                break;
+            }
+        }
+        rows.append(std::move(row));
+        if (rebind && mysql_stmt_bind_result(m_stmt, binds.data()))
+            fail();
+    }
+}

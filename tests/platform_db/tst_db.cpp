@@ -1,0 +1,394 @@
+// The data layer against the real private MariaDB: types, TIS-620 on the wire, writing only
+// changed fields, bad input and lost connections.
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlParams.h"
+#include "tests/support/TestDb.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestDbLayer : public QObject {
+    Q_OBJECT
+
+    TestDb::Params params;
+    Connection conn;
+
+    QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
+
+    void freshTable()
+    {
+        sql(QStringLiteral(
+            "DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS d;"
+            "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(100) NOT NULL DEFAULT '',"
+            " note TEXT, n INT, big BIGINT, dt DATE, tm TIME, ts DATETIME, pic BLOB, code VARCHAR(10) UNIQUE,"
+            " st INT DEFAULT 1) DEFAULT CHARSET=tis620;"
+            "CREATE TABLE d (did INT AUTO_INCREMENT PRIMARY KEY, id INT, label VARCHAR(20)) DEFAULT CHARSET=tis620;"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        params = TestDb::create(QStringLiteral("t_platform_db"), {}, false);
+        TestDb::configure(conn, params);
+        conn.open();
+    }
+
+    void init()
+    {
+        if (!conn.isOpen())
+            conn.open();
+        freshTable();
+    }
+
+    void parameterParser_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "select * from t where a = :a and b=:b_2" << "select * from t where a = ? and b=?"
+                               << QStringList{"a", "b_2"};
+        QTest::newRow("repeat") << ":x + :x" << "? + ?" << QStringList{"x", "x"};
+        QTest::newRow("quoted") << "select ':no', \":no\", `:no` from t where c=:yes"
+                                << "select ':no', \":no\", `:no` from t where c=?" << QStringList{"yes"};
+        QTest::newRow("escaped quote") << "select 'it\\'s :no', 'a''b :no' , :p" << "select 'it\\'s :no', 'a''b :no' , ?"
+                                       << QStringList{"p"};
+        QTest::newRow("comments") << "select 1 -- :no\n, :p /* :no */ # :no" << "select 1 -- :no\n, ? /* :no */ # :no"
+                                  << QStringList{"p"};
+        QTest::newRow("assignment and time") << "set @a := 1; select '10:30', :p" << "set @a := 1; select '10:30', ?"
+                                             << QStringList{"p"};
+    }
+    void parameterParser()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        const ParsedSql p = parseSqlParams(sql);
+        QCOMPARE(p.text, text);
+        QCOMPARE(p.names, names);
+    }
+
+    void thaiTextTravelsAsTis620()
+    {
+        const QString thai = QStringLiteral("ร้องเรียน เรื่องถนนชำรุด ๑๒๓ ฿");
+        Query q(&conn);
+        q.setSql("insert into t (name) values (:name)");
+        q.setParam("name", thai);
+        q.execSql();
+        // Stored as one byte per Thai character, not UTF-8's three.
+        QCOMPARE(sql("select hex(name) from t"), QStringLiteral("C3E9CDA7E0C3D5C2B920E0C3D7E8CDA7B6B9B9AAD3C3D8B420F1F2F320DF"));
+        q.setSql("select name from t where name = :name");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value("name").toString(), thai);
+    }
+
+    void typesRoundTrip()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\xff binary", 20);
+        Query w(&conn);
+        w.setSql("select * from t");
+        w.open();
+        w.append();
+        w.setValue("name", "x");
+        w.setValue("n", 42);
+        w.setValue("big", Q_INT64_C(9000000000123));
+        w.setValue("dt", QDate(2024, 2, 29));
+        w.setValue("tm", QTime(23, 59, 7));
+        w.setValue("ts", QDateTime(QDate(2025, 12, 31), QTime(8, 0, 1)));
+        w.setValue("pic", png);
+        w.post();
+
+        Query q(&conn);
+        q.setSql("select * from t");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value("id").typeId(), QMetaType::Int);
+        QCOMPARE(q.value("n"), QVariant(42));
+        QCOMPARE(q.value("big"), QVariant(Q_INT64_C(9000000000123)));
+        QCOMPARE(q.value("dt"), QVariant(QDate(2024, 2, 29)));
+        QCOMPARE(q.value("tm"), QVariant(QTime(23, 59, 7)));
+        QCOMPARE(q.value("ts"), QVariant(QDateTime(QDate(2025, 12, 31), QTime(8, 0, 1))));
+        QCOMPARE(q.value("pic").toByteArray(), png);
+        QVERIFY(q.value("note").isNull());
+        QVERIFY(q.value("code").isNull());
+        QCOMPARE(q.value("st"), QVariant(1)); // column default
+        // The insert read back its key and the database's defaults.
+        QCOMPARE(w.value("id"), q.value("id"));
+        QCOMPARE(w.value("st"), QVariant(1));
+
+        // NULL written back over a value.
+        w.setValue("n", QVariant());
+        w.post();
+        QCOMPARE(sql("select ifnull(n,'NULL') from t"), QStringLiteral("NULL"));
+    }
+
+    void updateWritesOnlyChangedFields()
+    {
+        sql("insert into t (name, n) values ('a', 1)");
+        Query q(&conn);
+        q.setSql("select * from t");
+        q.open();
+        sql("update t set n = 99"); // another user, meanwhile
+        q.setValue("name", "b");
+        q.post();
+        QCOMPARE(sql("select concat(name, ',', n) from t"), QStringLiteral("b,99"));
+        // Edit and post without change sends nothing and keeps the row.
+        q.edit();
+        q.post();
+        QCOMPARE(q.state(), Query::Browse);
+    }
+
+    void literalValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("likeMatches"); // rows a caller's "%value%" pattern finds
+        QTest::newRow("quote") << "O'Brien \"x\"" << 1;
+        // In LIKE the backslash is the escape character: "\n" matches "n", not the stored "\n".
+        QTest::newRow("backslash") << "C:\\new\\table" << 0;
+        QTest::newRow("wildcards") << "50%_off" << 2; // also "50x off": LIKE meaning kept
+        QTest::newRow("sql") << "'; drop table t; --" << 1;
+        QTest::newRow("param-like") << ":name" << 1;
+    }
+    void literalValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, likeMatches);
+        sql("insert into t (name) values ('other'), ('50x off')");
+        Query q(&conn);
+        q.setSql("insert into t (name) values (:v)");
+        q.setParam("v", value);
+        q.execSql();
+        q.setSql("select name from t where name = :v");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value("name").toString(), value);
+        // Inside a LIKE pattern built by the caller the wildcards keep their meaning.
+        q.setSql("select name from t where name like :p");
+        q.setParam("p", QStringLiteral("%") + value + QStringLiteral("%"));
+        q.open();
+        QCOMPARE(q.recordCount(), likeMatches);
+        QCOMPARE(sql("select count(*) from t"), QStringLiteral("3"));
+    }
+
+    void badInputKeepsRowInEditing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("emoji") << "name" << QVariant(QStringLiteral("ถนน 😀")) << QStringLiteral("U+1F600");
+        QTest::newRow("chinese") << "note" << QVariant(QStringLiteral("中")) << QStringLiteral("\"中\"");
+        QTest::newRow("duplicate key") << "code" << QVariant(QStringLiteral("DUP")) << QStringLiteral("Duplicate entry");
+        QTest::newRow("not null") << "name" << QVariant() << QStringLiteral("cannot be null");
+    }
+    void badInputKeepsRowInEditing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        sql("insert into t (name, code) values ('first', 'DUP')");
+        Query q(&conn);
+        q.setSql("select * from t");
+        q.open();
+        q.append();
+        q.setValue("name", QStringLiteral("ใหม่"));
+        q.setValue(field, value);
+        try {
+            q.post();
+            QFAIL("post should fail");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(message, Qt::CaseInsensitive), qPrintable(e.text()));
+        }
+        QCOMPARE(q.state(), Query::Insert);
+        QCOMPARE(q.value(field), value);
+        QCOMPARE(sql("select count(*) from t"), QStringLiteral("1"));
+        // Corrected, the same row saves.
+        q.setValue(field, field == "code" ? QVariant("NEW") : QVariant(QStringLiteral("ถนน")));
+        q.post();
+        QCOMPARE(sql("select count(*) from t"), QStringLiteral("2"));
+
+        // The same for an update of an existing row.
+        q.first();
+        q.setValue("note", QStringLiteral("🙂"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        QCOMPARE(q.state(), Query::Edit);
+        QCOMPARE(q.value("note").toString(), QStringLiteral("🙂"));
+    }
+
+    void connectionFailures_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("wrong password") << "password";
+        QTest::newRow("closed port") << "port";
+        QTest::newRow("missing database") << "database";
+    }
+    void connectionFailures()
+    {
+        QFETCH(QString, what);
+        Connection c;
+        TestDb::configure(c, params);
+        if (what == "password")
+            c.setPassword("wrong");
+        if (what == "port")
+            c.setPort(1); // nothing listens there
+        if (what == "database")
+            c.setDatabase("no_such_db");
+        QElapsedTimer t;
+        t.start();
+        try {
+            c.open();
+            QFAIL("open should fail");
+        } catch (const DbError &e) {
+            QVERIFY(!e.text().isEmpty());
+            QVERIFY(e.code() != 0);
+        }
+        QVERIFY(!c.isOpen());
+        QVERIFY(t.elapsed() < 10000);
+    }
+
+    void setterRules()
+    {
+        Connection c;
+        TestDb::configure(c, params);
+        c.open();
+        QSignalSpy closed(&c, &Connection::closed);
+        auto connId = [&] {
+            Query q(&c);
+            q.setSql("select connection_id() id, database() db");
+            q.open();
+            return q.value("id").toLongLong();
+        };
+        const qint64 id = connId();
+        c.open(); // opening an open connection does nothing
+        c.setServer(params.host);
+        c.setPort(params.port);
+        c.setUsername(params.user);
+        c.setPassword(params.password);
+        c.setDatabase(params.database);
+        QVERIFY(c.isOpen());
+        QCOMPARE(connId(), id);
+        QCOMPARE(closed.count(), 0);
+
+        // A changed database is selected on the open connection.
+        sql("create database if not exists t_platform_db_other");
+        c.setDatabase("t_platform_db_other");
+        QVERIFY(c.isOpen());
+        Query q(&c);
+        q.setSql("select database() db");
+        q.open();
+        QCOMPARE(q.value("db").toString(), QStringLiteral("t_platform_db_other"));
+
+        // Any of server, user, password, port changed closes it.
+        c.setPassword(params.password + "x");
+        QVERIFY(!c.isOpen());
+        c.setPassword(params.password);
+        c.open();
+        c.setPort(params.port + 1);
+        QVERIFY(!c.isOpen());
+        c.setPort(params.port);
+        c.open();
+        c.setUsername("someone");
+        QVERIFY(!c.isOpen());
+        c.setUsername(params.user);
+        c.open();
+        c.setServer("localhost");
+        QVERIFY(!c.isOpen());
+        c.open(); // over TCP, also for "localhost"
+        QVERIFY(c.isOpen());
+    }
+
+    void lostConnectionThenRepost()
+    {
+        sql("insert into t (name) values ('a')");
+        Connection c;
+        TestDb::configure(c, params);
+        c.open();
+        Query q(&c);
+        q.setSql("select * from t");
+        q.open();
+        q.setValue("name", QStringLiteral("แก้แล้ว"));
+        Query idq(&c);
+        idq.setSql("select connection_id() id");
+        idq.open();
+        sql(QStringLiteral("kill %1").arg(idq.value("id").toLongLong()));
+        try {
+            q.post();
+            QFAIL("post on a killed connection should fail");
+        } catch (const DbError &e) {
+            QVERIFY2(!e.text().isEmpty(), "a clear error");
+        }
+        QVERIFY(!c.isOpen());
+        QCOMPARE(q.state(), Query::Edit);
+        c.open();
+        q.post();
+        QCOMPARE(sql("select name from t"), QStringLiteral("แก้แล้ว"));
+    }
+
+    void movingRowsPostsOrDrops()
+    {
+        sql("insert into t (name) values ('a'), ('b')");
+        Query q(&conn);
+        q.setSql("select * from t");
+        q.open();
+        // An untouched new row is dropped on moving away.
+        q.append();
+        QCOMPARE(q.recordCount(), 3);
+        q.setCurrentRow(0);
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.state(), Query::Browse);
+        // A changed row is written first.
+        q.setValue("name", "a2");
+        q.setCurrentRow(1);
+        QCOMPARE(q.currentRow(), 1);
+        QCOMPARE(sql("select group_concat(name order by id) from t"), QStringLiteral("a2,b"));
+        // A typed new row is inserted on moving away.
+        q.append();
+        q.setValue("name", "c");
+        q.setCurrentRow(0);
+        QCOMPARE(sql("select count(*) from t"), QStringLiteral("3"));
+        // Append then post without typing inserts an empty row.
+        q.append();
+        q.post();
+        QCOMPARE(sql("select count(*) from t"), QStringLiteral("4"));
+        QVERIFY(!q.value("id").isNull());
+    }
+
+    void masterDetail()
+    {
+        sql("insert into t (name) values ('m1'), ('m2'); insert into d (id, label) values (1, 'x'), (1, 'y'), (2, 'z')");
+        Query m(&conn), det(&conn);
+        m.setSql("select * from t order by id");
+        det.setSql("select * from d where id = :id order by did");
+        det.setMaster(&m, {{"id", "id"}});
+        m.open();
+        QCOMPARE(det.recordCount(), 2);
+        m.setCurrentRow(1);
+        QCOMPARE(det.recordCount(), 1);
+        QCOMPARE(det.value("label").toString(), QStringLiteral("z"));
+        det.append();
+        QCOMPARE(det.value("id"), QVariant(2));
+        det.setValue("label", "new");
+        det.post();
+        QCOMPARE(sql("select count(*) from d where id = 2"), QStringLiteral("2"));
+    }
+
+    void afterOpenCallback()
+    {
+        sql("insert into t (name) values ('a'), ('b'), ('c')");
+        Query q(&conn);
+        int seen = -1;
+        q.setAfterOpen([&](Query &self) { seen = self.recordCount(); });
+        q.setSql("select * from t");
+        q.open();
+        QCOMPARE(seen, 3);
+        sql("insert into t (name) values ('d')");
+        q.reopen();
+        QCOMPARE(seen, 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbLayer)
+#include "tst_db.moc"
