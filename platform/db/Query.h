@@ -23,7 +23,7 @@
 #include <QVector>
 #include <functional>
 
-class Connection;
+#include "Connection.h"
 
 struct FieldInfo {
     QString name;      // column name as the statement gives it
