@@ -1,0 +1,668 @@
+#include "platform/xls/XlsWriter.h"
+
+#include "platform/xls/CompoundFileWriter.h"
+#include "platform/xls/LittleEndian.h"
+#include "platform/xls/XlsError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTime>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Record ids (BIFF8).
+enum : quint16 {
+    BofId = 0x0809, EofId = 0x000A, CodePageId = 0x0042, Window1Id = 0x003D,
+    Date1904Id = 0x0022, FontId = 0x0031, FormatId = 0x041E, XfId = 0x00E0, StyleId = 0x0293,
+    BoundSheetId = 0x0085, SstId = 0x00FC, ContinueId = 0x003C, ExtSstId = 0x00FF,
+    ColInfoId = 0x007D, DimensionsId = 0x0200, Window2Id = 0x023E, PaneId = 0x0041,
+    LabelSstId = 0x00FD, NumberId = 0x0203, RkId = 0x027E, BlankId = 0x0201,
+};
+
+constexpr int MaxRecordData = 8224;
+
+// Cell formats: the 15 style formats every workbook carries and the default cell format come
+// first, then ours.
+enum : quint16 { XfDefault = 15, XfHeader = 16, XfDate = 17, XfTime = 18, XfDateTime = 19 };
+enum : quint16 { FormatDate = 164, FormatTime = 165, FormatDateTime = 166 };
+
+const char *const FontName = "Tahoma"; // carries Thai glyphs on every Windows since XP
+constexpr int MinWidth = 6;
+constexpr int MaxWidth = 60;
+
+void record(QByteArray &out, quint16 id, const QByteArray &data)
+{
+    le::u16(out, id);
+    le::u16(out, quint16(data.size()));
+    out += data;
+}
+
+bool needsWideChars(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0xFF)
+            return true;
+    return false;
+}
+
+// Characters as BIFF8 stores them: one byte each when they all fit, else UTF-16LE.
+void appendChars(QByteArray &out, QStringView s, bool wide)
+{
+    if (!wide) {
+        for (QChar c : s)
+            out.append(char(c.unicode()));
+    } else if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        out.append(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    } else {
+        for (QChar c : s)
+            le::u16(out, c.unicode());
+    }
+}
+
+// A string with its length and encoding flag; `shortLength` for the one-byte-length form.
+void appendString(QByteArray &out, const QString &s, bool shortLength)
+{
+    const bool wide = needsWideChars(s);
+    if (shortLength)
+        le::u8(out, quint8(s.size()));
+    else
+        le::u16(out, quint16(s.size()));
+    le::u8(out, wide ? 1 : 0);
+    appendChars(out, s, wide);
+}
+
+QByteArray bof(quint16 type)
+{
+    QByteArray d;
+    le::u16(d, 0x0600); // BIFF8
+    le::u16(d, type);
+    le::u16(d, 0x0DBB); // build and year of the application that wrote it
+    le::u16(d, 0x07CC);
+    le::u32(d, 0);
+    le::u32(d, 0x06); // lowest version that can read it
+    return d;
+}
+
+QByteArray font(bool bold)
+{
+    QByteArray d;
+    le::u16(d, 200);    // 10 pt in twips
+    le::u16(d, 0);
+    le::u16(d, 0x7FFF); // automatic colour
+    le::u16(d, bold ? 700 : 400);
+    le::u16(d, 0);
+    le::u8(d, 0);
+    le::u8(d, 0);
+    le::u8(d, 0);
+    le::u8(d, 0);
+    appendString(d, QString::fromLatin1(FontName), true);
+    return d;
+}
+
+QByteArray format(quint16 id, const char *code)
+{
+    QByteArray d;
+    le::u16(d, id);
+    appendString(d, QString::fromLatin1(code), false);
+    return d;
+}
+
+struct XfSpec {
+    quint16 font = 0;
+    quint16 format = 0;
+    bool style = false;
+    quint8 used = 0xFC; // cell formats state every attribute themselves
+    quint8 alignment = 0x20; // general, bottom
+    bool bottomBorder = false;
+};
+
+QByteArray xf(const XfSpec &s)
+{
+    QByteArray d;
+    le::u16(d, s.font);
+    le::u16(d, s.format);
+    le::u16(d, s.style ? 0xFFF5 : 0x0001); // locked; a style has no parent, a cell the Normal style
+    le::u8(d, s.alignment);
+    le::u8(d, 0);
+    le::u8(d, 0);
+    le::u8(d, s.used);
+    le::u32(d, s.bottomBorder ? 0x1000 : 0);       // thin bottom line
+    le::u32(d, s.bottomBorder ? (8u << 7) : 0);    // in black
+    le::u16(d, 0x20C0);                            // window text and background colours
+    return d;
+}
+
+// Excel counts days from 1899-12-30, and also counts a 29 February 1900 that never was.
+std::optional<double> dateSerial(const QDate &date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    qint64 n = QDate(1899, 12, 30).daysTo(date);
+    if (n < 61)
+        --n;
+    if (n < 1 || n > 2958465) // 1900-01-01 .. 9999-12-31
+        return std::nullopt;
+    return double(n);
+}
+
+double dayFraction(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
+
+QDateTime isoDateTime(QString text)
+{
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
+        text[10] = QLatin1Char('T');
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+std::optional<double> dateTimeValue(const QVariant &value, XlsWriter::Kind kind)
+{
+    QDate date;
+    QTime time;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        date = value.toDate();
+        break;
+    case QMetaType::QTime:
+        time = value.toTime();
+        break;
+    case QMetaType::QDateTime:
+        date = value.toDateTime().date();
+        time = value.toDateTime().time();
+        break;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        if (text.size() > 10) {
+            const QDateTime dt = isoDateTime(text);
+            date = dt.date();
+            time = dt.time();
+        } else if (text.contains(QLatin1Char('-'))) {
+            date = QDate::fromString(text, Qt::ISODate);
+        } else {
+            time = QTime::fromString(text, Qt::ISODateWithMs);
+        }
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (kind == XlsWriter::Kind::Time) {
+        if (!time.isValid())
+            return std::nullopt;
+        return dayFraction(time);
+    }
+    const std::optional<double> day = dateSerial(date);
+    if (!day)
+        return std::nullopt;
+    if (kind == XlsWriter::Kind::Date || !time.isValid())
+        return *day;
+    return *day + dayFraction(time);
+}
+
+std::optional<double> numberValue(const QVariant &value)
+{
+    bool ok = false;
+    double d = 0;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        // Beyond 2^53 a double would change the digits: keep those as text.
+        const double limit = 9007199254740992.0;
+        d = value.toDouble(&ok);
+        ok = ok && std::fabs(d) <= limit;
+        break;
+    }
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        d = value.toDouble(&ok);
+        break;
+    case QMetaType::QString:
+        d = value.toString().toDouble(&ok); // C locale, surrounding blanks allowed
+        break;
+    default:
+        break;
+    }
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// The compact 4-byte form of a number, when it holds the value exactly.
+std::optional<quint32> rkValue(double d)
+{
+    if (d == std::floor(d) && d >= -536870912.0 && d < 536870912.0)
+        return (quint32(qint32(d)) << 2) | 2;
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x3FFFFFFFFull) == 0)
+        return quint32(bits >> 32);
+    const double hundred = std::round(d * 100);
+    if (hundred >= -536870912.0 && hundred < 536870912.0 && hundred / 100 == d)
+        return (quint32(qint32(hundred)) << 2) | 3;
+    return std::nullopt;
+}
+
+// Width of the longest line in characters, not counting Thai vowel and tone marks, which sit
+// above or below the letter before them. Stops counting at `cap`.
+int visibleWidth(QStringView text, int cap)
+{
+    int widest = 0;
+    int line = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            line = 0;
+            continue;
+        }
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing || c.isLowSurrogate())
+            continue;
+        if (++line > widest && (widest = line) >= cap)
+            return cap;
+    }
+    return widest;
+}
+
+QString cutToLimit(QString text)
+{
+    if (text.size() > XlsWriter::MaxTextLength) {
+        qsizetype n = XlsWriter::MaxTextLength;
+        if (text.at(n - 1).isHighSurrogate())
+            --n;
+        text.truncate(n);
+    }
+    return text;
+}
+
+} // namespace
+
+XlsWriter::XlsWriter(const QString &path, const QString &sheetName)
+    : m_path(path), m_sheetName(sheetName)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw XlsError(failure(QStringLiteral("a folder has that name")));
+    if (!info.absoluteDir().exists())
+        throw XlsError(failure(QStringLiteral("the folder does not exist")));
+    m_out = std::make_unique<QSaveFile>(path);
+    if (!m_out->open(QIODevice::WriteOnly))
+        throw XlsError(failure(m_out->errorString()));
+    m_cells.setFileTemplate(QDir::tempPath() + QStringLiteral("/velmora-xls-XXXXXX"));
+    if (!m_cells.open())
+        throw XlsError(failure(QStringLiteral("no temporary file: %1").arg(m_cells.errorString())));
+}
+
+// Without finish() the temporary workbook is discarded and the target stays as it was.
+XlsWriter::~XlsWriter() = default;
+
+QString XlsWriter::failure(const QString &why) const
+{
+    return QStringLiteral("Cannot write the workbook \"%1\": %2")
+        .arg(QDir::toNativeSeparators(m_path), why);
+}
+
+QString XlsWriter::sheetName(const QString &name, int index, int count)
+{
+    QString base = name;
+    for (QChar &c : base)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = QLatin1Char('_');
+    while (base.startsWith(QLatin1Char('\'')))
+        base.remove(0, 1);
+    while (base.endsWith(QLatin1Char('\'')))
+        base.chop(1);
+    base = base.trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("Sheet");
+    const QString suffix = count > 1 ? QStringLiteral(" (%1)").arg(index + 1) : QString();
+    const qsizetype room = 31 - suffix.size();
+    if (base.size() > room) {
+        base.truncate(room);
+        if (base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + suffix;
+}
+
+void XlsWriter::setHeader(const QStringList &captions, const QList<Kind> &kinds)
+{
+    if (m_headerSet)
+        throw XlsError(failure(QStringLiteral("the header is already set")));
+    if (captions.size() > MaxColumns)
+        throw XlsError(failure(QStringLiteral("%1 columns, a sheet holds at most %2")
+                                   .arg(captions.size())
+                                   .arg(MaxColumns)));
+    m_captions = captions;
+    m_kinds = kinds.mid(0, captions.size());
+    while (m_kinds.size() < captions.size())
+        m_kinds.append(Kind::Text);
+    for (qsizetype c = 0; c < captions.size(); ++c) {
+        const int fixed = m_kinds[c] == Kind::Date       ? 10
+                          : m_kinds[c] == Kind::Time     ? 8
+                          : m_kinds[c] == Kind::DateTime ? 19
+                                                         : 0;
+        m_widths.append(qMax(fixed, visibleWidth(captions[c], MaxWidth)));
+    }
+    m_headerSet = true;
+    startSheet();
+}
+
+void XlsWriter::startSheet()
+{
+    if (!spill())
+        throw XlsError(spillFailure());
+    const qint64 at = m_cells.pos();
+    if (!m_sheets.isEmpty())
+        m_sheets.last().cellsEnd = at;
+    m_sheets.append(Sheet{at, -1, 1});
+    for (qsizetype c = 0; c < m_captions.size(); ++c)
+        writeCell(0, int(c), m_captions[c], Kind::Text, true);
+}
+
+void XlsWriter::addRow(const QVariantList &values)
+{
+    if (!m_headerSet || m_finished)
+        throw XlsError(failure(QStringLiteral("a row outside the header and finish")));
+    if (values.size() > m_captions.size())
+        throw XlsError(failure(QStringLiteral("row %1 has %2 values for %3 columns")
+                                   .arg(m_rows + 1)
+                                   .arg(values.size())
+                                   .arg(m_captions.size())));
+    if (m_sheets.last().lines == RowsPerSheet)
+        startSheet();
+    const int row = m_sheets.last().lines;
+    for (qsizetype c = 0; c < values.size(); ++c)
+        writeCell(row, int(c), values[c], m_kinds[c], false);
+    ++m_sheets.last().lines;
+    ++m_rows;
+    if (m_buffer.size() > (1 << 16) && !spill())
+        throw XlsError(spillFailure());
+}
+
+void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bool header)
+{
+    if (!value.isValid() || value.isNull()) {
+        if (header) { // keeps the header line's border unbroken over empty captions
+            le::u16(m_buffer, BlankId);
+            le::u16(m_buffer, 6);
+            le::u16(m_buffer, quint16(row));
+            le::u16(m_buffer, quint16(col));
+            le::u16(m_buffer, XfHeader);
+        }
+        return;
+    }
+    std::optional<double> number;
+    quint16 xf = XfDefault;
+    switch (kind) {
+    case Kind::Text:
+        break;
+    case Kind::Number:
+        number = numberValue(value);
+        break;
+    case Kind::Date:
+    case Kind::Time:
+    case Kind::DateTime:
+        number = dateTimeValue(value, kind);
+        xf = kind == Kind::Date ? XfDate : kind == Kind::Time ? XfTime : XfDateTime;
+        break;
+    }
+    if (number) {
+        if (kind == Kind::Number) {
+            const int width = int(QString::number(*number, 'g', 10).size());
+            m_widths[col] = qBound(m_widths[col], width, MaxWidth);
+        }
+        writeNumber(row, col, xf, *number);
+        return;
+    }
+    QString text = value.toString();
+    if (text.isEmpty()) {
+        if (header)
+            writeCell(row, col, QVariant(), kind, true);
+        return;
+    }
+    if (text.size() > m_widths[col] && m_widths[col] < MaxWidth)
+        m_widths[col] = qMax(m_widths[col], visibleWidth(text, MaxWidth));
+    writeText(row, col, header ? XfHeader : XfDefault, std::move(text));
+}
+
+void XlsWriter::writeNumber(int row, int col, quint16 xf, double value)
+{
+    const std::optional<quint32> rk = rkValue(value);
+    le::u16(m_buffer, rk ? RkId : NumberId);
+    le::u16(m_buffer, rk ? 10 : 14);
+    le::u16(m_buffer, quint16(row));
+    le::u16(m_buffer, quint16(col));
+    le::u16(m_buffer, xf);
+    if (rk) {
+        le::u32(m_buffer, *rk);
+    } else {
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        le::u64(m_buffer, bits);
+    }
+}
+
+void XlsWriter::writeText(int row, int col, quint16 xf, QString text)
+{
+    text = cutToLimit(std::move(text));
+    auto it = m_stringIndex.constFind(text);
+    if (it == m_stringIndex.constEnd()) {
+        it = m_stringIndex.insert(text, quint32(m_strings.size()));
+        m_strings.append(text);
+    }
+    le::u16(m_buffer, LabelSstId);
+    le::u16(m_buffer, 10);
+    le::u16(m_buffer, quint16(row));
+    le::u16(m_buffer, quint16(col));
+    le::u16(m_buffer, xf);
+    le::u32(m_buffer, it.value());
+    ++m_textCells;
+}
+
+bool XlsWriter::spill()
+{
+    if (m_cells.write(m_buffer) != m_buffer.size())
+        return false;
+    m_buffer.resize(0);
+    return true;
+}
+
+QString XlsWriter::spillFailure() const
+{
+    return failure(QStringLiteral("temporary file: %1").arg(m_cells.errorString()));
+}
+
+QByteArray XlsWriter::globals(QList<qsizetype> &sheetOffsetAt) const
+{
+    QByteArray g;
+    record(g, BofId, bof(0x0005));
+    QByteArray d;
+    le::u16(d, 1200); // texts are UTF-16
+    record(g, CodePageId, d);
+    d.clear();
+    for (quint16 v : {0, 0, 16000, 9000, 0x0038, 0, 0, 1, 600})
+        le::u16(d, v);
+    record(g, Window1Id, d);
+    record(g, Date1904Id, QByteArray(2, '\0'));
+
+    // Font indexes skip 4, so the fifth record, the bold one, is font 5.
+    for (int i = 0; i < 4; ++i)
+        record(g, FontId, font(false));
+    record(g, FontId, font(true));
+    record(g, FormatId, format(FormatDate, "dd/mm/yyyy"));
+    record(g, FormatId, format(FormatTime, "hh:mm:ss"));
+    record(g, FormatId, format(FormatDateTime, "dd/mm/yyyy hh:mm:ss"));
+
+    record(g, XfId, xf({.style = true, .used = 0}));
+    for (quint16 i = 1; i < 15; ++i)
+        record(g, XfId, xf({.font = quint16(i <= 2 ? 1 : i <= 4 ? 2 : 0), .style = true, .used = 0xF4}));
+    record(g, XfId, xf({}));
+    record(g, XfId, xf({.font = 5, .alignment = 0x22, .bottomBorder = true}));
+    record(g, XfId, xf({.format = FormatDate}));
+    record(g, XfId, xf({.format = FormatTime}));
+    record(g, XfId, xf({.format = FormatDateTime}));
+    d.clear();
+    le::u16(d, 0x8000); // built-in style "Normal" on style format 0
+    le::u8(d, 0);
+    le::u8(d, 0xFF);
+    record(g, StyleId, d);
+
+    for (qsizetype s = 0; s < m_sheets.size(); ++s) {
+        d.clear();
+        sheetOffsetAt.append(g.size() + 4);
+        le::u32(d, 0); // the sheet's position, known once the strings are
+        le::u8(d, 0); // visible
+        le::u8(d, 0); // worksheet
+        appendString(d, sheetName(m_sheetName, int(s), int(m_sheets.size())), true);
+        record(g, BoundSheetId, d);
+    }
+
+    // Shared strings, continued over as many records as they need. A string's length and flag
+    // never split; its characters may, and each continuation repeats the flag. Every
+    // perBucket-th string's position goes into EXTSST.
+    const quint32 unique = quint32(m_strings.size());
+    const quint32 perBucket = qMax<quint32>(8, unique / 128 + 1);
+    QByteArray ext;
+    le::u16(ext, quint16(perBucket));
+    qsizetype start = 0;
+    auto open = [&](quint16 id) {
+        start = g.size();
+        le::u16(g, id);
+        le::u16(g, 0);
+    };
+    auto close = [&] { le::patch(g, start + 2, quint16(g.size() - start - 4)); };
+    auto room = [&] { return MaxRecordData - (g.size() - start - 4); };
+    open(SstId);
+    le::u32(g, m_textCells);
+    le::u32(g, unique);
+    for (quint32 i = 0; i < unique; ++i) {
+        const QString &s = m_strings[i];
+        const bool wide = needsWideChars(s);
+        const int unit = wide ? 2 : 1;
+        if (room() < 3 + unit) {
+            close();
+            open(ContinueId);
+        }
+        if (i % perBucket == 0) {
+            le::u32(ext, quint32(g.size()));
+            le::u16(ext, quint16(g.size() - start));
+            le::u16(ext, 0);
+        }
+        le::u16(g, quint16(s.size()));
+        le::u8(g, wide ? 1 : 0);
+        for (qsizetype done = 0; done < s.size();) {
+            const qsizetype fit = room() / unit;
+            if (fit == 0) {
+                close();
+                open(ContinueId);
+                le::u8(g, wide ? 1 : 0);
+                continue;
+            }
+            const qsizetype n = qMin(fit, s.size() - done);
+            appendChars(g, QStringView(s).mid(done, n), wide);
+            done += n;
+        }
+    }
+    close();
+    record(g, ExtSstId, ext);
+    record(g, EofId, {});
+    return g;
+}
+
+QByteArray XlsWriter::sheetHead(const Sheet &sheet) const
+{
+    QByteArray h;
+    record(h, BofId, bof(0x0010));
+    for (qsizetype c = 0; c < m_widths.size(); ++c) {
+        QByteArray d;
+        le::u16(d, quint16(c));
+        le::u16(d, quint16(c));
+        le::u16(d, quint16((qMax(m_widths[c], MinWidth) + 2) * 256)); // 1/256 of a digit's width
+        le::u16(d, XfDefault);
+        le::u16(d, 0);
+        le::u16(d, 0);
+        record(h, ColInfoId, d);
+    }
+    QByteArray d;
+    le::u32(d, 0);
+    le::u32(d, quint32(sheet.lines));
+    le::u16(d, 0);
+    le::u16(d, quint16(m_captions.size()));
+    le::u16(d, 0);
+    record(h, DimensionsId, d);
+    return h;
+}
+
+QByteArray XlsWriter::sheetTail(bool first) const
+{
+    QByteArray t;
+    QByteArray d;
+    // Grid, headings, zeros, outline symbols shown; the header line frozen; the first sheet
+    // selected and on top.
+    le::u16(d, first ? 0x07BE : 0x01BE);
+    for (int i = 0; i < 8; ++i)
+        le::u16(d, i == 2 ? 0x40 : 0);
+    record(t, Window2Id, d);
+    d.clear();
+    for (quint16 v : {0, 1, 1, 0})
+        le::u16(d, v);
+    le::u8(d, 2); // the pane below the frozen line is active
+    le::u8(d, 0);
+    record(t, PaneId, d);
+    record(t, EofId, {});
+    return t;
+}
+
+void XlsWriter::finish()
+{
+    if (m_finished || !m_out)
+        throw XlsError(failure(QStringLiteral("already finished")));
+    if (!m_headerSet)
+        setHeader({});
+    m_finished = true;
+    try {
+        if (!spill() || !m_cells.flush())
+            throw XlsError(QStringLiteral("temporary file: %1").arg(m_cells.errorString()));
+        m_sheets.last().cellsEnd = m_cells.pos();
+
+        QList<qsizetype> offsetAt;
+        QByteArray g = globals(offsetAt);
+        QList<QByteArray> heads;
+        const QByteArray tail = sheetTail(false);
+        quint64 at = quint64(g.size());
+        for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+            le::patch(g, offsetAt[i], quint32(at));
+            heads.append(sheetHead(m_sheets[i]));
+            at += heads.last().size() + (m_sheets[i].cellsEnd - m_sheets[i].cellsBegin) + tail.size();
+        }
+
+        CompoundFileWriter file(*m_out, QStringLiteral("Workbook"), at);
+        file.write(g);
+        g = QByteArray();
+        if (!m_cells.seek(0))
+            throw XlsError(m_cells.errorString());
+        QByteArray chunk;
+        for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+            file.write(heads[i]);
+            for (qint64 left = m_sheets[i].cellsEnd - m_sheets[i].cellsBegin; left > 0;) {
+                chunk = m_cells.read(qMin<qint64>(left, 1 << 20));
+                if (chunk.isEmpty())
+                    throw XlsError(QStringLiteral("temporary file: %1").arg(m_cells.errorString()));
+                file.write(chunk);
+                left -= chunk.size();
+            }
+            file.write(i == 0 ? sheetTail(true) : tail);
+        }
+        file.finish();
+        if (!m_out->commit())
+            throw XlsError(m_out->errorString());
+    } catch (const XlsError &e) {
+        m_out.reset(); // drops the temporary workbook
+        throw XlsError(failure(e.text()));
+    }
+}
