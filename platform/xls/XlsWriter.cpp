@@ -449,6 +449,11 @@ void XlsWriter::writeNumber(int row, int col, quint16 xf, double value)
 
 void XlsWriter::writeText(int row, int col, quint16 xf, QString text)
 {
+    // A cell breaks its lines at LF alone; a CR would show as a stray character in Excel.
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     text = cutToLimit(std::move(text));
     auto it = m_stringIndex.constFind(text);
     if (it == m_stringIndex.constEnd()) {

@@ -48,6 +48,7 @@ public:
     // Once, before the first row. Missing kinds are Text.
     void setHeader(const QStringList &captions, const QList<Kind> &kinds = {});
     // A null QVariant or an empty text is an empty cell; a short row ends in empty cells.
+    // Line breaks in texts are written as LF, the only one a cell knows.
     // A row longer than the header throws XlsError.
     void addRow(const QVariantList &values);
     // Writes the workbook and puts it in place of the target. Throws XlsError on failure.
