@@ -23,14 +23,21 @@ enum : quint16 {
     Date1904Id = 0x0022, FontId = 0x0031, FormatId = 0x041E, XfId = 0x00E0, StyleId = 0x0293,
     BoundSheetId = 0x0085, SstId = 0x00FC, ContinueId = 0x003C, ExtSstId = 0x00FF,
     ColInfoId = 0x007D, DimensionsId = 0x0200, Window2Id = 0x023E, PaneId = 0x0041,
-    LabelSstId = 0x00FD, NumberId = 0x0203, RkId = 0x027E, BlankId = 0x0201,
+    LabelSstId = 0x00FD, NumberId = 0x0203, RkId = 0x027E, BlankId = 0x0201, RowId = 0x0208,
 };
+
+constexpr int RowsPerBlock = 32; // row records of a block come before its cells
+constexpr int LineTwips = 255;   // a line of 10 pt text
+constexpr int MaxLinesShown = 10;
 
 constexpr int MaxRecordData = 8224;
 
 // Cell formats: the 15 style formats every workbook carries and the default cell format come
 // first, then ours.
-enum : quint16 { XfDefault = 15, XfHeader = 16, XfDate = 17, XfTime = 18, XfDateTime = 19 };
+enum : quint16 {
+    XfDefault = 15, XfHeader = 16, XfDate = 17, XfTime = 18, XfDateTime = 19,
+    XfLines = 20, // text with line breaks: wrapped and from the top, so its first line shows
+};
 enum : quint16 { FormatDate = 164, FormatTime = 165, FormatDateTime = 166 };
 
 const char *const FontName = "Tahoma"; // carries Thai glyphs on every Windows since XP
@@ -354,14 +361,43 @@ void XlsWriter::setHeader(const QStringList &captions, const QList<Kind> &kinds)
 
 void XlsWriter::startSheet()
 {
+    endBlock();
     if (!spill())
         throw XlsError(spillFailure());
     const qint64 at = m_cells.pos();
     if (!m_sheets.isEmpty())
         m_sheets.last().cellsEnd = at;
     m_sheets.append(Sheet{at, -1, 1});
+    m_rowLines = 1;
     for (qsizetype c = 0; c < m_captions.size(); ++c)
         writeCell(0, int(c), m_captions[c], Kind::Text, true);
+    endRow(0);
+}
+
+void XlsWriter::endRow(int row)
+{
+    // Rows of one line keep the default height; taller ones get a row record.
+    if (m_rowLines > 1) {
+        le::u16(m_rowRecords, RowId);
+        le::u16(m_rowRecords, 16);
+        le::u16(m_rowRecords, quint16(row));
+        le::u16(m_rowRecords, 0);
+        le::u16(m_rowRecords, quint16(m_captions.size()));
+        le::u16(m_rowRecords, quint16(qMin(m_rowLines, MaxLinesShown) * LineTwips));
+        le::u32(m_rowRecords, 0);
+        le::u32(m_rowRecords, 0x000F0140); // height set by us, default cell format
+    }
+    m_rowLines = 1;
+    if ((row + 1) % RowsPerBlock == 0)
+        endBlock();
+}
+
+void XlsWriter::endBlock()
+{
+    m_buffer += m_rowRecords;
+    m_buffer += m_block;
+    m_rowRecords.resize(0);
+    m_block.resize(0);
 }
 
 void XlsWriter::addRow(const QVariantList &values)
@@ -378,6 +414,7 @@ void XlsWriter::addRow(const QVariantList &values)
     const int row = m_sheets.last().lines;
     for (qsizetype c = 0; c < values.size(); ++c)
         writeCell(row, int(c), values[c], m_kinds[c], false);
+    endRow(row);
     ++m_sheets.last().lines;
     ++m_rows;
     if (m_buffer.size() > (1 << 16) && !spill())
@@ -388,11 +425,11 @@ void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bo
 {
     if (!value.isValid() || value.isNull()) {
         if (header) { // keeps the header line's border unbroken over empty captions
-            le::u16(m_buffer, BlankId);
-            le::u16(m_buffer, 6);
-            le::u16(m_buffer, quint16(row));
-            le::u16(m_buffer, quint16(col));
-            le::u16(m_buffer, XfHeader);
+            le::u16(m_block, BlankId);
+            le::u16(m_block, 6);
+            le::u16(m_block, quint16(row));
+            le::u16(m_block, quint16(col));
+            le::u16(m_block, XfHeader);
         }
         return;
     }
@@ -433,17 +470,17 @@ void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bo
 void XlsWriter::writeNumber(int row, int col, quint16 xf, double value)
 {
     const std::optional<quint32> rk = rkValue(value);
-    le::u16(m_buffer, rk ? RkId : NumberId);
-    le::u16(m_buffer, rk ? 10 : 14);
-    le::u16(m_buffer, quint16(row));
-    le::u16(m_buffer, quint16(col));
-    le::u16(m_buffer, xf);
+    le::u16(m_block, rk ? RkId : NumberId);
+    le::u16(m_block, rk ? 10 : 14);
+    le::u16(m_block, quint16(row));
+    le::u16(m_block, quint16(col));
+    le::u16(m_block, xf);
     if (rk) {
-        le::u32(m_buffer, *rk);
+        le::u32(m_block, *rk);
     } else {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
-        le::u64(m_buffer, bits);
+        le::u64(m_block, bits);
     }
 }
 
@@ -455,17 +492,21 @@ void XlsWriter::writeText(int row, int col, quint16 xf, QString text)
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
     text = cutToLimit(std::move(text));
+    if (xf == XfDefault && text.contains(QLatin1Char('\n'))) {
+        xf = XfLines;
+        m_rowLines = qMax(m_rowLines, int(text.count(QLatin1Char('\n'))) + 1);
+    }
     auto it = m_stringIndex.constFind(text);
     if (it == m_stringIndex.constEnd()) {
         it = m_stringIndex.insert(text, quint32(m_strings.size()));
         m_strings.append(text);
     }
-    le::u16(m_buffer, LabelSstId);
-    le::u16(m_buffer, 10);
-    le::u16(m_buffer, quint16(row));
-    le::u16(m_buffer, quint16(col));
-    le::u16(m_buffer, xf);
-    le::u32(m_buffer, it.value());
+    le::u16(m_block, LabelSstId);
+    le::u16(m_block, 10);
+    le::u16(m_block, quint16(row));
+    le::u16(m_block, quint16(col));
+    le::u16(m_block, xf);
+    le::u32(m_block, it.value());
     ++m_textCells;
 }
 
@@ -511,6 +552,7 @@ QByteArray XlsWriter::globals(QList<qsizetype> &sheetOffsetAt) const
     record(g, XfId, xf({.format = FormatDate}));
     record(g, XfId, xf({.format = FormatTime}));
     record(g, XfId, xf({.format = FormatDateTime}));
+    record(g, XfId, xf({.alignment = 0x08}));
     d.clear();
     le::u16(d, 0x8000); // built-in style "Normal" on style format 0
     le::u8(d, 0);
@@ -631,6 +673,7 @@ void XlsWriter::finish()
         setHeader({});
     m_finished = true;
     try {
+        endBlock();
         if (!spill() || !m_cells.flush())
             throw XlsError(QStringLiteral("temporary file: %1").arg(m_cells.errorString()));
         m_sheets.last().cellsEnd = m_cells.pos();

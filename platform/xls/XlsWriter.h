@@ -68,6 +68,8 @@ private:
     };
 
     void startSheet();
+    void endRow(int row);
+    void endBlock();
     void writeCell(int row, int col, const QVariant &value, Kind kind, bool header);
     void writeNumber(int row, int col, quint16 xf, double value);
     void writeText(int row, int col, quint16 xf, QString text);
@@ -83,7 +85,10 @@ private:
     QString m_sheetName;
     std::unique_ptr<QSaveFile> m_out;
     QTemporaryFile m_cells;
-    QByteArray m_buffer; // cell records not yet in the spill file
+    QByteArray m_block;      // cell records of the current block of rows
+    QByteArray m_rowRecords; // row records of the current block
+    int m_rowLines = 1;      // lines of the tallest text in the current row
+    QByteArray m_buffer;     // whole blocks not yet in the spill file
     QStringList m_captions;
     QList<Kind> m_kinds;
     QList<int> m_widths; // widest value per column, in characters
