@@ -21,7 +21,7 @@ namespace {
 enum : quint16 {
     BofId = 0x0809, EofId = 0x000A, CodePageId = 0x0042, Window1Id = 0x003D,
     Date1904Id = 0x0022, FontId = 0x0031, FormatId = 0x041E, XfId = 0x00E0, StyleId = 0x0293,
-    BoundSheetId = 0x0085, SstId = 0x00FC, ContinueId = 0x003C, ExtSstId = 0x00FF,
+    BoundSheetId = 0x0085,
     ColInfoId = 0x007D, DimensionsId = 0x0200, Window2Id = 0x023E, PaneId = 0x0041,
     LabelSstId = 0x00FD, NumberId = 0x0203, RkId = 0x027E, BlankId = 0x0201, RowId = 0x0208,
 };
@@ -30,7 +30,6 @@ constexpr int RowsPerBlock = 32; // row records of a block come before its cells
 constexpr int LineTwips = 255;   // a line of 10 pt text
 constexpr int MaxLinesShown = 10;
 
-constexpr int MaxRecordData = 8224;
 
 // Cell formats: the 15 style formats every workbook carries and the default cell format come
 // first, then ours.
@@ -49,6 +48,19 @@ void record(QByteArray &out, quint16 id, const QByteArray &data)
     le::u16(out, id);
     le::u16(out, quint16(data.size()));
     out += data;
+}
+
+// A cell record: its header, position and format, then `size` bytes of value.
+void appendCell(QByteArray &out, quint16 id, int row, int col, quint16 xf, quint64 value, int size)
+{
+    char b[18];
+    qToLittleEndian<quint16>(id, b);
+    qToLittleEndian<quint16>(quint16(6 + size), b + 2);
+    qToLittleEndian<quint16>(quint16(row), b + 4);
+    qToLittleEndian<quint16>(quint16(col), b + 6);
+    qToLittleEndian<quint16>(xf, b + 8);
+    qToLittleEndian<quint64>(value, b + 10);
+    out.append(b, 10 + size);
 }
 
 bool needsWideChars(QStringView s)
@@ -161,11 +173,52 @@ std::optional<double> dateSerial(const QDate &date)
 
 double dayFraction(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
 
-QDateTime isoDateTime(QString text)
+// n digits at `from` as a number, or -1.
+int digitsAt(QStringView s, qsizetype from, int n)
 {
-    if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
-        text[10] = QLatin1Char('T');
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (from + n > s.size())
+        return -1;
+    int v = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        if (!s[i].isDigit() || s[i].unicode() > '9')
+            return -1;
+        v = v * 10 + (s[i].unicode() - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", "HH:mm[:ss[.fff]]" or both joined by 'T' or a space. Written out because
+// QDateTime::fromString consults the time zone on every call, which dominated big exports.
+bool parseIso(QStringView s, QDate &date, QTime &time)
+{
+    if (s.size() >= 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+        date = QDate(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+        if (!date.isValid() || digitsAt(s, 0, 4) < 0)
+            return false;
+        if (s.size() == 10)
+            return true;
+        if (s[10] != QLatin1Char('T') && s[10] != QLatin1Char(' '))
+            return false;
+        s = s.mid(11);
+    }
+    if (s.size() < 5 || s[2] != QLatin1Char(':'))
+        return false;
+    int second = 0;
+    int ms = 0;
+    qsizetype end = 5;
+    if (s.size() >= 8 && s[5] == QLatin1Char(':')) {
+        second = digitsAt(s, 6, 2);
+        end = 8;
+        if (s.size() > 8 && (s[8] == QLatin1Char('.') || s[8] == QLatin1Char(','))) {
+            end = 9;
+            for (int scale = 100; end < s.size() && s[end].isDigit(); ++end, scale /= 10)
+                ms += scale * digitsAt(s, end, 1);
+        }
+    }
+    if (end != s.size() || second < 0 || ms < 0)
+        return false;
+    time = QTime(digitsAt(s, 0, 2), digitsAt(s, 3, 2), second, ms);
+    return time.isValid();
 }
 
 std::optional<double> dateTimeValue(const QVariant &value, XlsWriter::Kind kind)
@@ -183,19 +236,10 @@ std::optional<double> dateTimeValue(const QVariant &value, XlsWriter::Kind kind)
         date = value.toDateTime().date();
         time = value.toDateTime().time();
         break;
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        if (text.size() > 10) {
-            const QDateTime dt = isoDateTime(text);
-            date = dt.date();
-            time = dt.time();
-        } else if (text.contains(QLatin1Char('-'))) {
-            date = QDate::fromString(text, Qt::ISODate);
-        } else {
-            time = QTime::fromString(text, Qt::ISODateWithMs);
-        }
+    case QMetaType::QString:
+        if (!parseIso(QStringView(value.toString()).trimmed(), date, time))
+            return std::nullopt;
         break;
-    }
     default:
         return std::nullopt;
     }
@@ -424,13 +468,8 @@ void XlsWriter::addRow(const QVariantList &values)
 void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bool header)
 {
     if (!value.isValid() || value.isNull()) {
-        if (header) { // keeps the header line's border unbroken over empty captions
-            le::u16(m_block, BlankId);
-            le::u16(m_block, 6);
-            le::u16(m_block, quint16(row));
-            le::u16(m_block, quint16(col));
-            le::u16(m_block, XfHeader);
-        }
+        if (header) // keeps the header line's border unbroken over empty captions
+            appendCell(m_block, BlankId, row, col, XfHeader, 0, 0);
         return;
     }
     std::optional<double> number;
@@ -469,18 +508,12 @@ void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bo
 
 void XlsWriter::writeNumber(int row, int col, quint16 xf, double value)
 {
-    const std::optional<quint32> rk = rkValue(value);
-    le::u16(m_block, rk ? RkId : NumberId);
-    le::u16(m_block, rk ? 10 : 14);
-    le::u16(m_block, quint16(row));
-    le::u16(m_block, quint16(col));
-    le::u16(m_block, xf);
-    if (rk) {
-        le::u32(m_block, *rk);
+    if (const std::optional<quint32> rk = rkValue(value)) {
+        appendCell(m_block, RkId, row, col, xf, *rk, 4);
     } else {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
-        le::u64(m_block, bits);
+        appendCell(m_block, NumberId, row, col, xf, bits, 8);
     }
 }
 
@@ -496,18 +529,7 @@ void XlsWriter::writeText(int row, int col, quint16 xf, QString text)
         xf = XfLines;
         m_rowLines = qMax(m_rowLines, int(text.count(QLatin1Char('\n'))) + 1);
     }
-    auto it = m_stringIndex.constFind(text);
-    if (it == m_stringIndex.constEnd()) {
-        it = m_stringIndex.insert(text, quint32(m_strings.size()));
-        m_strings.append(text);
-    }
-    le::u16(m_block, LabelSstId);
-    le::u16(m_block, 10);
-    le::u16(m_block, quint16(row));
-    le::u16(m_block, quint16(col));
-    le::u16(m_block, xf);
-    le::u32(m_block, it.value());
-    ++m_textCells;
+    appendCell(m_block, LabelSstId, row, col, xf, m_strings.add(text), 4);
 }
 
 bool XlsWriter::spill()
@@ -523,7 +545,7 @@ QString XlsWriter::spillFailure() const
     return failure(QStringLiteral("temporary file: %1").arg(m_cells.errorString()));
 }
 
-QByteArray XlsWriter::globals(QList<qsizetype> &sheetOffsetAt) const
+QByteArray XlsWriter::globalsHead(QList<qsizetype> &sheetOffsetAt) const
 {
     QByteArray g;
     record(g, BofId, bof(0x0005));
@@ -569,55 +591,6 @@ QByteArray XlsWriter::globals(QList<qsizetype> &sheetOffsetAt) const
         record(g, BoundSheetId, d);
     }
 
-    // Shared strings, continued over as many records as they need. A string's length and flag
-    // never split; its characters may, and each continuation repeats the flag. Every
-    // perBucket-th string's position goes into EXTSST.
-    const quint32 unique = quint32(m_strings.size());
-    const quint32 perBucket = qMax<quint32>(8, unique / 128 + 1);
-    QByteArray ext;
-    le::u16(ext, quint16(perBucket));
-    qsizetype start = 0;
-    auto open = [&](quint16 id) {
-        start = g.size();
-        le::u16(g, id);
-        le::u16(g, 0);
-    };
-    auto close = [&] { le::patch(g, start + 2, quint16(g.size() - start - 4)); };
-    auto room = [&] { return MaxRecordData - (g.size() - start - 4); };
-    open(SstId);
-    le::u32(g, m_textCells);
-    le::u32(g, unique);
-    for (quint32 i = 0; i < unique; ++i) {
-        const QString &s = m_strings[i];
-        const bool wide = needsWideChars(s);
-        const int unit = wide ? 2 : 1;
-        if (room() < 3 + unit) {
-            close();
-            open(ContinueId);
-        }
-        if (i % perBucket == 0) {
-            le::u32(ext, quint32(g.size()));
-            le::u16(ext, quint16(g.size() - start));
-            le::u16(ext, 0);
-        }
-        le::u16(g, quint16(s.size()));
-        le::u8(g, wide ? 1 : 0);
-        for (qsizetype done = 0; done < s.size();) {
-            const qsizetype fit = room() / unit;
-            if (fit == 0) {
-                close();
-                open(ContinueId);
-                le::u8(g, wide ? 1 : 0);
-                continue;
-            }
-            const qsizetype n = qMin(fit, s.size() - done);
-            appendChars(g, QStringView(s).mid(done, n), wide);
-            done += n;
-        }
-    }
-    close();
-    record(g, ExtSstId, ext);
-    record(g, EofId, {});
     return g;
 }
 
@@ -679,19 +652,23 @@ void XlsWriter::finish()
         m_sheets.last().cellsEnd = m_cells.pos();
 
         QList<qsizetype> offsetAt;
-        QByteArray g = globals(offsetAt);
+        QByteArray head = globalsHead(offsetAt);
+        const qint64 strings = m_strings.write(head.size(), [](const QByteArray &) {});
+        QByteArray eof;
+        record(eof, EofId, {});
         QList<QByteArray> heads;
         const QByteArray tail = sheetTail(false);
-        quint64 at = quint64(g.size());
+        quint64 at = quint64(head.size() + strings + eof.size());
         for (qsizetype i = 0; i < m_sheets.size(); ++i) {
-            le::patch(g, offsetAt[i], quint32(at));
+            le::patch(head, offsetAt[i], quint32(at));
             heads.append(sheetHead(m_sheets[i]));
             at += heads.last().size() + (m_sheets[i].cellsEnd - m_sheets[i].cellsBegin) + tail.size();
         }
 
         CompoundFileWriter file(*m_out, QStringLiteral("Workbook"), at);
-        file.write(g);
-        g = QByteArray();
+        file.write(head);
+        m_strings.write(head.size(), [&file](const QByteArray &bytes) { file.write(bytes); });
+        file.write(eof);
         if (!m_cells.seek(0))
             throw XlsError(m_cells.errorString());
         QByteArray chunk;

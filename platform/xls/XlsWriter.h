@@ -12,13 +12,14 @@
 // The workbook is written under a temporary name beside the target and renamed over it by
 // finish(); a writer destroyed before that leaves any earlier file of that name as it was.
 
-#include <QHash>
 #include <QList>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QVariant>
+
+#include "platform/xls/SharedStrings.h"
 
 #include <memory>
 
@@ -75,8 +76,9 @@ private:
     void writeText(int row, int col, quint16 xf, QString text);
     bool spill(); // moves the buffered cell records to the temporary file
     QString spillFailure() const;
-    // The workbook's global records; sheetOffsetAt receives where each sheet's position goes.
-    QByteArray globals(QList<qsizetype> &sheetOffsetAt) const;
+    // The workbook's global records up to the string table; sheetOffsetAt receives where
+    // each sheet's position goes.
+    QByteArray globalsHead(QList<qsizetype> &sheetOffsetAt) const;
     QByteArray sheetHead(const Sheet &sheet) const;
     QByteArray sheetTail(bool first) const;
     QString failure(const QString &why) const;
@@ -93,9 +95,7 @@ private:
     QList<Kind> m_kinds;
     QList<int> m_widths; // widest value per column, in characters
     QList<Sheet> m_sheets;
-    QHash<QString, quint32> m_stringIndex;
-    QStringList m_strings;
-    quint32 m_textCells = 0;
+    SharedStrings m_strings;
     qint64 m_rows = 0;
     bool m_headerSet = false;
     bool m_finished = false;

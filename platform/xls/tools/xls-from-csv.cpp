@@ -28,41 +28,41 @@ bool readRecord(QFile &in, QList<QByteArray> &fields)
         line = in.readLine();
     } while (line == "\n" || line == "\r\n"); // blank lines hold no record
 
-    QByteArray field;
-    bool quoted = false;
-    bool atFieldStart = true;
-    for (qsizetype i = 0;; ++i) {
-        if (i == line.size()) {
-            if (!quoted || in.atEnd())
+    qsizetype i = 0;
+    for (;;) {
+        QByteArray field;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            for (;;) {
+                const qsizetype quote = line.indexOf('"', i);
+                if (quote < 0) { // the line break belongs to the field
+                    field.append(line.constData() + i, line.size() - i);
+                    i = line.size();
+                    if (in.atEnd())
+                        break;
+                    line = in.readLine();
+                    i = 0;
+                    continue;
+                }
+                field.append(line.constData() + i, quote - i);
+                i = quote + 1;
+                if (i < line.size() && line[i] == '"') {
+                    field += '"';
+                    ++i;
+                    continue;
+                }
                 break;
-            line = in.readLine(); // the line break belongs to the quoted field
-            i = -1;
-            continue;
+            }
         }
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"')
-                field += c;
-            else if (i + 1 < line.size() && line[i + 1] == '"')
-                field += line[++i];
-            else
-                quoted = false;
-        } else if (c == ',') {
-            fields.append(field);
-            field.clear();
-            atFieldStart = true;
-            continue;
-        } else if (c == '"' && atFieldStart) {
-            quoted = true;
-        } else if (c == '\n' || c == '\r') {
-            break;
-        } else {
-            field += c;
-        }
-        atFieldStart = false;
+        qsizetype end = i;
+        while (end < line.size() && line[end] != ',' && line[end] != '\n' && line[end] != '\r')
+            ++end;
+        field.append(line.constData() + i, end - i);
+        fields.append(field);
+        if (end == line.size() || line[end] != ',')
+            return true;
+        i = end + 1;
     }
-    fields.append(field);
-    return true;
 }
 
 void typedCaption(QString caption, QStringList &captions, QList<XlsWriter::Kind> &kinds)
