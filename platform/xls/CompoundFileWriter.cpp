@@ -30,7 +30,7 @@ QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint
     e.append(64 - e.size(), '\0');
     le::u16(e, name.isEmpty() ? 0 : quint16((name.size() + 1) * 2));
     le::u8(e, type);
-    le::u8(e, 1); // black: a tree this small needs no balancing
+    le::u8(e, type ? 1 : 0); // black: a tree this small needs no balancing
     le::u32(e, NoStream);
     le::u32(e, NoStream);
     le::u32(e, child);

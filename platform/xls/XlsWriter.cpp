@@ -30,7 +30,6 @@ constexpr int RowsPerBlock = 32; // row records of a block come before its cells
 constexpr int LineTwips = 255;   // a line of 10 pt text
 constexpr int MaxLinesShown = 10;
 
-
 // Cell formats: the 15 style formats every workbook carries and the default cell format come
 // first, then ours.
 enum : quint16 {
@@ -447,7 +446,7 @@ void XlsWriter::endBlock()
 void XlsWriter::addRow(const QVariantList &values)
 {
     if (!m_headerSet || m_finished)
-        throw XlsError(failure(QStringLiteral("a row outside the header and finish")));
+        throw XlsError(failure(QStringLiteral("a row before the header or after finish")));
     if (values.size() > m_captions.size())
         throw XlsError(failure(QStringLiteral("row %1 has %2 values for %3 columns")
                                    .arg(m_rows + 1)
@@ -488,7 +487,7 @@ void XlsWriter::writeCell(int row, int col, const QVariant &value, Kind kind, bo
         break;
     }
     if (number) {
-        if (kind == Kind::Number) {
+        if (kind == Kind::Number && m_widths[col] < 17) { // 17: the longest form, -1.234567891e+300
             const int width = int(QString::number(*number, 'g', 10).size());
             m_widths[col] = qBound(m_widths[col], width, MaxWidth);
         }

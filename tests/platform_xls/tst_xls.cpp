@@ -59,6 +59,8 @@ const QList<Case> &cases()
          QStringLiteral("😀 ok")},
         {"text_blanks_kept", Kind::Text, QStringLiteral("  two sides  "), "s",
          QStringLiteral("  two sides  "), QStringLiteral("  two sides  ")},
+        {"text_latin1_long", Kind::Text, QString(20000, QChar(0xE9)), "s", QString(20000, QChar(0xE9)),
+         QString(20000, QChar(0xE9))},
         {"text_from_number", Kind::Text, 1234, "s", QStringLiteral("1234"), QStringLiteral("1234")},
         {"text_32767", Kind::Text, thaiText(32767, 1), "s", thaiText(32767, 1), thaiText(32767, 1)},
         {"text_cut_at_32767", Kind::Text, thaiText(40000, 2), "s", thaiText(32767, 2),
@@ -159,6 +161,8 @@ private slots:
     void initTestCase();
     void cell_data();
     void cell();
+    void sheetName_data();
+    void sheetName();
     void sheets_data();
     void sheets();
     void bigWorkbook();
@@ -254,6 +258,29 @@ void XlsTest::cell()
     QCOMPARE(row.size(), cases().size());
     QCOMPARE(row[column], expectedCell(c.type, c.read));
     QCOMPARE(m_shown[1].value(column), c.shown);
+}
+
+void XlsTest::sheetName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("thai") << QStringLiteral("ข้อมูลปี") << QStringLiteral("ข้อมูลปี");
+    QTest::newRow("characters a sheet name refuses") << QStringLiteral("a/b:c*d?[e]\\f")
+                                                     << QStringLiteral("a_b_c_d__e__f");
+    QTest::newRow("apostrophes at the ends") << QStringLiteral("'ปี 2567'") << QStringLiteral("ปี 2567");
+    QTest::newRow("empty") << QString() << QStringLiteral("Sheet");
+    QTest::newRow("longer than 31") << thaiText(40, 3) << thaiText(31, 3);
+}
+
+void XlsTest::sheetName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    const QString path = m_dir.filePath(QStringLiteral("name.xls"));
+    XlsWriter w(path, name);
+    w.setHeader({QStringLiteral("a")});
+    w.finish();
+    QCOMPARE(readXls(path)[0].toObject().value(QStringLiteral("name")).toString(), read);
 }
 
 void XlsTest::sheets_data()
