@@ -53,13 +53,15 @@ with open(path, "w", newline="", encoding="utf-8") as f:
                    + [rnd.randrange(40) for _ in range(4)])
 PY
 
-# Runs a command; prints "seconds peak-KiB" (peak over the command and everything it waited for).
+# Runs a command; prints "wall-seconds cpu-seconds peak-KiB" (CPU and peak over the command and
+# everything it waited for).
 measure() {
     /usr/bin/python3 -c '
 import resource, subprocess, sys, time
 t = time.monotonic()
 subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print("%.2f %d" % (time.monotonic() - t, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.2f %.2f %d" % (time.monotonic() - t, r.ru_utime + r.ru_stime, r.ru_maxrss))
 ' "$@"
 }
 
@@ -68,13 +70,13 @@ profile="-env:UserInstallation=file://$work/lo-profile"
 printf 'a\n1\n' > "$work/warm.csv"
 soffice "$profile" --headless --convert-to xls --outdir "$work" "$work/warm.csv" >/dev/null 2>&1
 
-read -r ours_s ours_kb < <(measure "$tool" "$work/tracking.csv" "$work/ours.xls")
-read -r lo_s lo_kb < <(measure soffice "$profile" --headless --infilter="CSV:44,34,76,1" \
+read -r ours_s ours_cpu ours_kb < <(measure "$tool" "$work/tracking.csv" "$work/ours.xls")
+read -r lo_s lo_cpu lo_kb < <(measure soffice "$profile" --headless --infilter="CSV:44,34,76,1" \
     --convert-to 'xls:MS Excel 97' --outdir "$work/lo" "$work/tracking.csv")
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 size() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 echo "input:        $(( rows + 1 )) lines x 34 columns, $(size "$work/tracking.csv") of CSV"
-echo "xls-from-csv: ${ours_s} s, peak memory $(mib "$ours_kb"), workbook $(size "$work/ours.xls")"
-echo "LibreOffice:  ${lo_s} s, peak memory $(mib "$lo_kb"), workbook $(size "$work/lo/tracking.xls")"
+echo "xls-from-csv: ${ours_s} s (CPU ${ours_cpu} s), peak memory $(mib "$ours_kb"), workbook $(size "$work/ours.xls")"
+echo "LibreOffice:  ${lo_s} s (CPU ${lo_cpu} s), peak memory $(mib "$lo_kb"), workbook $(size "$work/lo/tracking.xls")"
 awk -v a="$lo_s" -v b="$ours_s" 'BEGIN { printf "ratio:        xls-from-csv is %.1fx faster\n", a / b }'
