@@ -25,6 +25,7 @@ public:
     ReportPreviewDialog(QPrinter *printer, PaintFunction paint, QWidget *parent = nullptr);
 
     int pageCount() const;
+    QPrinter *printer() const { return m_printer; }
 
 private:
     void paintRequested(QPrinter *printer);

@@ -10,6 +10,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace {
@@ -64,22 +65,25 @@ private:
                                     : item.color;
     }
 
-    // One line at the top of the box. A caption is as wide as itself; a value is cut at the
-    // box's left and right edges, and one too wide to centre keeps its beginning in view.
-    void paintLine(const ReportItem &item, const QRectF &box, const QString &text, bool cut)
+    // One line at the top of the box. A caption is as wide as itself; a value too wide for
+    // its box starts at the box's left edge and is cut after the last whole letter that fits.
+    void paintLine(const ReportItem &item, const QRectF &box, QString text, bool cut)
     {
         if (text.isEmpty())
             return;
         const QFont font = ReportFonts::resolve(item.font);
         const QFontMetricsF metrics(font, m_painter.device());
-        const double width = metrics.horizontalAdvance(text);
+        double width = metrics.horizontalAdvance(text);
+        if (cut && width > box.width()) {
+            text = fittingStart(text, metrics, box.width());
+            width = box.width();
+        }
         double x = box.left();
         if (item.alignment & Qt::AlignHCenter)
             x = box.center().x() - width / 2;
         else if (item.alignment & Qt::AlignRight)
             x = box.right() - width;
         if (cut) {
-            x = qMax(x, box.left());
             // Only sideways: the marks above and below Thai letters may reach past a box
             // that is as tall as the type.
             m_painter.setClipRect(QRectF(box.left(), box.top() - box.height(), box.width(), 3 * box.height()));
@@ -89,6 +93,20 @@ private:
         m_painter.setFont(font);
         m_painter.setPen(colorOf(item));
         m_painter.drawText(QPointF(x, box.top() + metrics.ascent()), text);
+    }
+
+    // The longest beginning of `text` that ends on a letter boundary (a Thai letter keeps its
+    // marks) and fits into `width`.
+    static QString fittingStart(const QString &text, const QFontMetricsF &metrics, double width)
+    {
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+        qsizetype fits = 0;
+        for (qsizetype at = letters.toNextBoundary(); at > 0; at = letters.toNextBoundary()) {
+            if (metrics.horizontalAdvance(text.left(at)) > width)
+                break;
+            fits = at;
+        }
+        return text.left(fits);
     }
 
     // Several lines broken at the box's width, only the lines that fit wholly into the box.
