@@ -5,6 +5,7 @@
 #include "processing/ComplaintForm.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportPreviewDialog.h"
+#include "platform/report/ReportTemplate.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -143,12 +144,14 @@ private slots:
 private:
     QTemporaryDir m_dir;
     PdfText m_fixture;
+    ReportLayout m_layout;
 };
 
 void ComplaintFormTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_fixture = render(m_dir, fixtureRow());
+    m_layout = ReportTemplate::load(ComplaintForm::templatePath(programFolder()));
 }
 
 void ComplaintFormTest::onePageOfA4()
@@ -164,58 +167,62 @@ void ComplaintFormTest::printsInPlace_data()
     QTest::addColumn<double>("left");
     QTest::addColumn<double>("width");
     QTest::addColumn<QString>("align"); // left edge, centred in the box, or anywhere inside it
+    QTest::addColumn<bool>("caption");  // a fixed text of the layout, not a value of the row
 
-    auto add = [](const char *name, double band, const QString &text, double top, double left, double width, const char *align) {
-        QTest::newRow(name) << text << band + top << kMargin + left << width << QString::fromLatin1(align);
+    auto add = [](const char *name, bool caption, double band, const QString &text, double top, double left, double width,
+                  const char *align) {
+        QTest::newRow(name) << text << band + top << kMargin + left << width << QString::fromLatin1(align) << caption;
     };
-    add("title", kTitle, QStringLiteral("ศูนย์TavenorจังหวัดNorvale"), 0.794, 66.743, 74.210, "center");
-    add("number caption", kHeader, QStringLiteral("ที่ TVN.NRV. F "), 1.323, 5.821, 20.108, "left");
-    add("number 123", kHeader, QStringLiteral("123"), 1.323, 26.723, 16.669, "center");
-    add("number slash", kHeader, QStringLiteral(" / "), 1.323, 44.186, 3.969, "inside");
-    add("number year", kHeader, QStringLiteral("2024"), 1.323, 49.213, 16.669, "left");
-    add("from caption", kHeader, QStringLiteral("จาก "), 7.408, 5.821, 7.239, "left");
-    add("from name", kHeader, QStringLiteral("นางสมศรี ใจดี"), 7.408, 16.404, 51.065, "left");
-    add("received caption", kHeader, QStringLiteral("วันที่รับเรื่อง"), 13.494, 5.821, 18.521, "left");
-    add("received date", kHeader, QStringLiteral("5 มีนาคม 2024"), 13.494, 26.723, 35.454, "left");
-    add("time caption", kHeader, QStringLiteral("เวลา "), 13.494, 64.558, 8.202, "left");
-    add("received time", kHeader, QStringLiteral("9:07:05"), 13.494, 73.819, 19.050, "left");
-    add("o'clock", kHeader, QStringLiteral("น. "), 13.494, 92.604, 4.498, "left");
-    add("officer caption", kHeader, QStringLiteral("ผู้รับเรื่อง "), 19.579, 5.821, 14.393, "left");
-    add("officer", kHeader, QStringLiteral("นายประสิทธิ์ รักงาน"), 19.579, 21.960, 45.508, "left");
-    add("telephone caption", kHeader, QStringLiteral("โทร."), 25.665, 5.821, 6.519, "left");
-    add("centre telephone", kHeader, QStringLiteral("055 000 123"), 25.665, 13.494, 25.315, "left");
-    add("hotline caption", kHeader, QStringLiteral(", สายด่วน"), 25.665, 40.481, 14.690, "left");
-    add("hotline", kHeader, QStringLiteral("1234"), 25.665, 57.415, 10.160, "left");
-    add("date of printing", kHeader, QStringLiteral("01 เมษายน 2024"), 25.665, 105.834, 34.925, "left");
-    add("subject caption", kHeader, QStringLiteral("เรื่อง "), 36.513, 5.821, 7.938, "left");
-    add("subject", kHeader, QStringLiteral("ขอให้ซ่อมถนนในหมู่บ้าน"), 36.513, 16.404, 173.832, "left");
-    add("to caption", kHeader, QStringLiteral("เรียน "), 46.567, 5.821, 8.731, "left");
-    add("governor", kHeader, QStringLiteral("ผู้ว่าราชการจังหวัดNorvale"), 46.567, 16.404, 51.065, "left");
-    add("item 1", kHeader, QStringLiteral("1. ข้าพเจ้า"), 57.150, 23.548, 16.087, "left");
-    add("name", kHeader, QStringLiteral("นางสมศรี ใจดี"), 57.150, 40.481, 56.621, "center");
-    add("age caption", kHeader, QStringLiteral("อายุ "), 57.150, 98.954, 7.281, "left");
-    add("age", kHeader, QStringLiteral("45"), 57.150, 107.156, 9.790, "center");
-    add("occupation caption", kHeader, QStringLiteral("ปี อาชีพ "), 57.150, 118.004, 13.462, "left");
-    add("occupation", kHeader, QStringLiteral("เกษตรกร"), 57.150, 132.027, 58.208, "center");
-    add("address caption", kHeader, QStringLiteral("ที่อยู่ปัจจุบันที่ติดต่อได้  อยู่ที่บ้านเลขที่ "), 63.236, 5.821, 57.531, "left");
-    add("house number", kHeader, QStringLiteral("12/3"), 63.236, 64.558, 19.050, "center");
-    add("village caption", kHeader, QStringLiteral("หมู่ที่ "), 63.236, 84.931, 8.297, "left");
-    add("village", kHeader, QStringLiteral("4"), 63.236, 93.663, 12.700, "center");
-    add("sub-district caption", kHeader, QStringLiteral("ตำบล/แขวง"), 69.321, 6.085, 19.844, "left");
-    add("sub-district", kHeader, QStringLiteral("ในเมือง"), 69.321, 26.723, 36.513, "center");
-    add("district caption", kHeader, QStringLiteral("อำเภอ/เขต "), 69.321, 64.558, 16.933, "left");
-    add("district", kHeader, QStringLiteral("เมืองนอร์เวล"), 69.321, 82.021, 46.567, "center");
-    add("province caption", kHeader, QStringLiteral("จังหวัด "), 69.321, 129.382, 11.377, "left");
-    add("province", kHeader, QStringLiteral("นอร์เวล"), 69.321, 141.023, 49.213, "center");
-    add("citizen id caption", kHeader, QStringLiteral("หมายเลขบัตรประจำตัวประชาชน"), 75.406, 5.821, 49.213, "left");
-    add("citizen id", kHeader, QStringLiteral("3100500012345"), 75.406, 56.356, 50.006, "center");
-    add("phone caption", kHeader, QStringLiteral("โทรศัพท์ "), 75.406, 107.156, 13.928, "left");
-    add("phone", kHeader, QStringLiteral("0812345678"), 75.406, 121.709, 68.527, "center");
-    add("item 2", kHeader,
+    auto text = [&](const char *name, auto... rest) { add(name, true, rest...); };
+    auto value = [&](const char *name, auto... rest) { add(name, false, rest...); };
+    text("title", kTitle, QStringLiteral("ศูนย์TavenorจังหวัดNorvale"), 0.794, 66.743, 74.210, "center");
+    text("number caption", kHeader, QStringLiteral("ที่ TVN.NRV. F "), 1.323, 5.821, 20.108, "left");
+    value("number 123", kHeader, QStringLiteral("123"), 1.323, 26.723, 16.669, "center");
+    text("number slash", kHeader, QStringLiteral(" / "), 1.323, 44.186, 3.969, "inside");
+    value("number year", kHeader, QStringLiteral("2024"), 1.323, 49.213, 16.669, "left");
+    text("from caption", kHeader, QStringLiteral("จาก "), 7.408, 5.821, 7.239, "left");
+    value("from name", kHeader, QStringLiteral("นางสมศรี ใจดี"), 7.408, 16.404, 51.065, "left");
+    text("received caption", kHeader, QStringLiteral("วันที่รับเรื่อง"), 13.494, 5.821, 18.521, "left");
+    value("received date", kHeader, QStringLiteral("5 มีนาคม 2024"), 13.494, 26.723, 35.454, "left");
+    text("time caption", kHeader, QStringLiteral("เวลา "), 13.494, 64.558, 8.202, "left");
+    value("received time", kHeader, QStringLiteral("9:07:05"), 13.494, 73.819, 19.050, "left");
+    text("o'clock", kHeader, QStringLiteral("น. "), 13.494, 92.604, 4.498, "left");
+    text("officer caption", kHeader, QStringLiteral("ผู้รับเรื่อง "), 19.579, 5.821, 14.393, "left");
+    value("officer", kHeader, QStringLiteral("นายประสิทธิ์ รักงาน"), 19.579, 21.960, 45.508, "left");
+    text("telephone caption", kHeader, QStringLiteral("โทร."), 25.665, 5.821, 6.519, "left");
+    text("centre telephone", kHeader, QStringLiteral("055 000 123"), 25.665, 13.494, 25.315, "left");
+    text("hotline caption", kHeader, QStringLiteral(", สายด่วน"), 25.665, 40.481, 14.690, "left");
+    text("hotline", kHeader, QStringLiteral("1234"), 25.665, 57.415, 10.160, "left");
+    value("date of printing", kHeader, QStringLiteral("01 เมษายน 2024"), 25.665, 105.834, 34.925, "left");
+    text("subject caption", kHeader, QStringLiteral("เรื่อง "), 36.513, 5.821, 7.938, "left");
+    value("subject", kHeader, QStringLiteral("ขอให้ซ่อมถนนในหมู่บ้าน"), 36.513, 16.404, 173.832, "left");
+    text("to caption", kHeader, QStringLiteral("เรียน "), 46.567, 5.821, 8.731, "left");
+    text("governor", kHeader, QStringLiteral("ผู้ว่าราชการจังหวัดNorvale"), 46.567, 16.404, 51.065, "left");
+    text("item 1", kHeader, QStringLiteral("1. ข้าพเจ้า"), 57.150, 23.548, 16.087, "left");
+    value("name", kHeader, QStringLiteral("นางสมศรี ใจดี"), 57.150, 40.481, 56.621, "center");
+    text("age caption", kHeader, QStringLiteral("อายุ "), 57.150, 98.954, 7.281, "left");
+    value("age", kHeader, QStringLiteral("45"), 57.150, 107.156, 9.790, "center");
+    text("occupation caption", kHeader, QStringLiteral("ปี อาชีพ "), 57.150, 118.004, 13.462, "left");
+    value("occupation", kHeader, QStringLiteral("เกษตรกร"), 57.150, 132.027, 58.208, "center");
+    text("address caption", kHeader, QStringLiteral("ที่อยู่ปัจจุบันที่ติดต่อได้  อยู่ที่บ้านเลขที่ "), 63.236, 5.821, 57.531, "left");
+    value("house number", kHeader, QStringLiteral("12/3"), 63.236, 64.558, 19.050, "center");
+    text("village caption", kHeader, QStringLiteral("หมู่ที่ "), 63.236, 84.931, 8.297, "left");
+    value("village", kHeader, QStringLiteral("4"), 63.236, 93.663, 12.700, "center");
+    text("sub-district caption", kHeader, QStringLiteral("ตำบล/แขวง"), 69.321, 6.085, 19.844, "left");
+    value("sub-district", kHeader, QStringLiteral("ในเมือง"), 69.321, 26.723, 36.513, "center");
+    text("district caption", kHeader, QStringLiteral("อำเภอ/เขต "), 69.321, 64.558, 16.933, "left");
+    value("district", kHeader, QStringLiteral("เมืองนอร์เวล"), 69.321, 82.021, 46.567, "center");
+    text("province caption", kHeader, QStringLiteral("จังหวัด "), 69.321, 129.382, 11.377, "left");
+    value("province", kHeader, QStringLiteral("นอร์เวล"), 69.321, 141.023, 49.213, "center");
+    text("citizen id caption", kHeader, QStringLiteral("หมายเลขบัตรประจำตัวประชาชน"), 75.406, 5.821, 49.213, "left");
+    value("citizen id", kHeader, QStringLiteral("3100500012345"), 75.406, 56.356, 50.006, "center");
+    text("phone caption", kHeader, QStringLiteral("โทรศัพท์ "), 75.406, 107.156, 13.928, "left");
+    value("phone", kHeader, QStringLiteral("0812345678"), 75.406, 121.709, 68.527, "center");
+    text("item 2", kHeader,
         QStringLiteral("2. ข้าพเจ้ามีเรื่องร้องเรียน/ร้องทุกข์ต่อผู้ว่าราชการจังหวัดNorvale โดยมีรายละเอียดพอสังเขป ดังนี้"),
         86.254, 23.548, 143.807, "left");
-    add("full text", kDetail, QStringLiteral("ถนนในหมู่บ้านชำรุด"), 0, 6.085, 184.150, "left");
-    add("slogan", kFooter, kSlogan, 2.117, 69.056, 57.150, "center");
+    value("full text", kDetail, QStringLiteral("ถนนในหมู่บ้านชำรุด"), 0, 6.085, 184.150, "left");
+    text("slogan", kFooter, kSlogan, 2.117, 69.056, 57.150, "center");
 }
 
 void ComplaintFormTest::printsInPlace()
@@ -225,6 +232,7 @@ void ComplaintFormTest::printsInPlace()
     QFETCH(double, left);
     QFETCH(double, width);
     QFETCH(QString, align);
+    QFETCH(bool, caption);
 
     const QList<QRectF> found = m_fixture.find(text, top);
     QVERIFY2(!found.isEmpty(), "not printed on its line");
@@ -241,6 +249,19 @@ void ComplaintFormTest::printsInPlace()
         QVERIFY2(qAbs(at.center().x() - (left + width / 2)) <= kTolerance, qPrintable(where));
     else
         QVERIFY2(at.left() >= left - kTolerance && at.right() <= left + width + kTolerance, qPrintable(where));
+
+    // The reader cannot see blanks: a caption must also stand in the template letter for letter.
+    if (!caption)
+        return;
+    bool inTemplate = false;
+    for (const ReportBand &band : m_layout.bands) {
+        const double bandTop = band.kind == ReportBand::Kind::Title ? kTitle : band.kind == ReportBand::Kind::Header ? kHeader
+                             : band.kind == ReportBand::Kind::Detail ? kDetail : kFooter;
+        for (const ReportItem &item : band.items)
+            inTemplate = inTemplate || (item.kind == ReportItem::Kind::Text && item.text == text
+                                        && qAbs(bandTop + item.box.top() - top) < 1e-6 && qAbs(kMargin + item.box.left() - left) < 1e-6);
+    }
+    QVERIFY2(inTemplate, "the caption is not in the template as written");
 }
 
 void ComplaintFormTest::valuesCutAtTheirBox_data()
