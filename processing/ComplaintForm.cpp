@@ -1,13 +1,10 @@
 #include "ComplaintForm.h"
 
-#include "platform/report/ReportError.h"
 #include "platform/report/ReportPreviewDialog.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportTemplate.h"
 
 #include <QDir>
-#include <QFile>
-#include <QPdfWriter>
 #include <QPrinter>
 
 namespace ComplaintForm {
@@ -43,16 +40,7 @@ void preview(QWidget *parent, const QString &programFolder, const QVariantMap &r
 void writePdf(const QString &pdfPath, const QString &programFolder, const QVariantMap &row, const Clock &clock)
 {
     const ReportLayout layout = ReportTemplate::load(templatePath(programFolder));
-    {
-        // QPdfWriter only says that it failed; find out why first.
-        QFile probe(pdfPath);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), probe.errorString()));
-    }
-    QPdfWriter writer(pdfPath);
-    writer.setTitle(QStringLiteral("Report"));
-    writer.setCreator(QStringLiteral("VelmoraApp"));
-    ReportRenderer::render(layout, {row}, &writer, contextFor(clock));
+    ReportRenderer::writePdf(layout, {row}, pdfPath, QStringLiteral("Report"), contextFor(clock));
 }
 
 } // namespace ComplaintForm

@@ -4,11 +4,14 @@
 #include "ReportError.h"
 #include "ReportFonts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPalette>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -237,6 +240,21 @@ int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPai
     endPage(rows.isEmpty() ? 0 : rows.size() - 1);
     painter.end();
     return pages;
+}
+
+void writePdf(const ReportLayout &layout, const QList<QVariantMap> &rows, const QString &pdfPath, const QString &title,
+              const ReportContext &context)
+{
+    {
+        // QPdfWriter only says that it failed; find out why first.
+        QFile probe(pdfPath);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), probe.errorString()));
+    }
+    QPdfWriter writer(pdfPath);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("VelmoraApp"));
+    render(layout, rows, &writer, context);
 }
 
 } // namespace ReportRenderer

@@ -30,4 +30,9 @@ void preparePage(const ReportLayout &layout, QPagedPaintDevice *device);
 int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPaintDevice *device,
            const ReportContext &context, QList<QStringList> *pageTexts = nullptr);
 
+// render() into a PDF file; `title` is the document's title. Throws ReportError, naming the
+// file, when it cannot be written.
+void writePdf(const ReportLayout &layout, const QList<QVariantMap> &rows, const QString &pdfPath,
+              const QString &title, const ReportContext &context);
+
 } // namespace ReportRenderer

@@ -137,6 +137,7 @@ private slots:
     void fullTextInWindowTextColour();
     void templateFailures_data();
     void templateFailures();
+    void pdfThatCannotBeWritten();
     void previewShowsTheForm();
     void previewReadsTheTemplateEachTime();
     void renderFormTool();
@@ -481,6 +482,18 @@ void ComplaintFormTest::templateFailures()
     }
     QVERIFY(!previewShown);
     QVERIFY(!QFile::exists(pdfPath));
+}
+
+void ComplaintFormTest::pdfThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath(QStringLiteral("no such folder/form.pdf"));
+    try {
+        ComplaintForm::writePdf(pdfPath, programFolder(), fixtureRow());
+        QFAIL("a PDF was written into a missing folder");
+    } catch (const ReportError &e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(pdfPath)), qPrintable(e.text()));
+    }
 }
 
 void ComplaintFormTest::previewShowsTheForm()
