@@ -204,7 +204,8 @@ CREATE ALGORITHM=MERGE VIEW show_amp_101 AS
   WHERE a.tmbpart = '00' AND a.amppart <> '00';
 
 -- Type and problem: the intake officer's grouping once the complaint is received, the filed
--- values before. The flags carry "+ 0 * 10000000000" only to make the column a BIGINT: the
+-- values before. A received complaint whose intake status was left empty reads status 0, so
+-- the lists' "complaint_status_id <> 4" keeps it (a NULL would hide it from its officer). The flags carry "+ 0 * 10000000000" only to make the column a BIGINT: the
 -- program reads a_status (and the step flags) as 64-bit integers, and MariaDB would narrow
 -- a plain IF() or a CAST to INT.
 CREATE ALGORITHM=MERGE VIEW show_data_inc AS
@@ -219,7 +220,8 @@ CREATE ALGORITHM=MERGE VIEW show_data_inc AS
     i.date_key,
     d.id AS d_id, d.chkdate, d.chktime, d.tmb_code, d.amp_code, d.chw_code, d.chk_admin,
     d.in_action_id, d.a_user, d.a_date, d.b_date, d.c_date, d.d_date, d.end_status,
-    d.complaint_status_id, st.complaint_status_name,
+    IF(d.id IS NULL, NULL, IFNULL(d.complaint_status_id, 0)) AS complaint_status_id,
+    st.complaint_status_name,
     u1.user_fullname AS admin1, u2.user_fullname AS admin2,
     i.a_year, i.a_numb_id
   FROM data_inc i
@@ -235,9 +237,17 @@ CREATE ALGORITHM=MERGE VIEW show_data_inc AS
 -- Tracking: the complaint with the flags of the four steps, the end status name and the
 -- durations in whole days (NULL while either date is missing):
 --   chk_a filing to intake, chk_b intake to step 1, chk_c step 1 to step 4, chk_d filing to step 4.
+-- Every tracking statement filters "complaint_status_id <> 4"; a complaint that waits reads
+-- status 0 here so that the filter keeps it in the list (a NULL would drop it).
 CREATE ALGORITHM=MERGE VIEW show_check_all AS
   SELECT
-    s.*,
+    s.id, s.a_year, s.a_numb_id, s.date_key, s.DATE_TIME_UPPART, s.memo_name, s.memo_list_user,
+    s.full_name, s.cid, s.age, s.sex, s.sex_name, s.occupation, s.occupation_name,
+    s.type_org_id, s.type_org_name, s.call_status_id, s.call_status_name,
+    s.a_status, s.d_id, s.chk_admin, s.admin1, s.chkdate, s.chktime,
+    COALESCE(s.complaint_status_id, 0) AS complaint_status_id, s.complaint_status_name,
+    s.chw_code, s.amp_code, s.tmb_code, s.in_action_id, s.a_user, s.admin2,
+    s.a_date, s.b_date, s.c_date, s.d_date, s.end_status,
     IF(s.a_date IS NULL, 0, 1) + 0 * 10000000000 AS a_chk,
     IF(s.b_date IS NULL, 0, 1) + 0 * 10000000000 AS b_chk,
     IF(s.c_date IS NULL, 0, 1) + 0 * 10000000000 AS c_chk,
