@@ -108,9 +108,19 @@ void TestSchema::receivingSetsTheIntakeFlag()
     QCOMPARE(rows(db, "SELECT a_status, d_id, end_status, chkdate FROM show_data_inc WHERE id = 1"), "1:1:1:2025-05-02");
     QCOMPARE(rows(db, "SELECT id FROM show_data_inc WHERE a_status = 0"), "");
 
+    // The flag follows the record whoever writes: a record that goes, a complaint filed after
+    // its record, a hand-written flag.
+    TestDb::sql(db, "DELETE FROM data_level_detail WHERE id = 1");
+    QCOMPARE(value(db, "SELECT a_status FROM show_data_inc WHERE id = 1"), "0");
+    TestDb::sql(db, "INSERT INTO data_level_detail (id) VALUES (1), (2)");
+    TestDb::sql(db, "INSERT INTO data_inc (id, DATE_TIME_UPPART) VALUES (2, '2025-05-03 10:00:00')");
+    TestDb::sql(db, "UPDATE data_inc SET a_status = 0 WHERE id = 1");
+    QCOMPARE(rows(db, "SELECT id, a_status FROM show_data_inc ORDER BY id"), "1:1,2:1");
+    TestDb::sql(db, "DELETE FROM data_level_detail WHERE id = 2; DELETE FROM data_inc WHERE id = 2");
+
     // The form reads a_status as a 64-bit integer.
     QCOMPARE(rows(db, "SELECT TABLE_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                      "AND COLUMN_NAME IN ('a_status', 'a_chk') ORDER BY TABLE_NAME, COLUMN_NAME"),
+                      "AND TABLE_NAME LIKE 'show%' AND COLUMN_NAME IN ('a_status', 'a_chk') ORDER BY TABLE_NAME, COLUMN_NAME"),
              "show_check_all:bigint,show_check_all:bigint,show_data_inc:bigint");
 }
 
