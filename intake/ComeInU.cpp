@@ -75,7 +75,7 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TComeInFrm::cxGrid1DBTableView1CellClick);
 
     guarded(this, [this] {
-        readList();
+        countList();
         T_TypeQr.open();
         P_TypeQr.open();
         m_cascade->openLists();
@@ -167,9 +167,22 @@ void TComeInFrm::showEvent(QShowEvent *event)
         guarded(this, [this] { FormShow(); });
 }
 
-void TComeInFrm::ListQrAfterOpen(Query &query)
+void TComeInFrm::ListQrAfterOpen(Query &query) { showCount(query.recordCount()); }
+
+void TComeInFrm::showCount(qint64 rows)
 {
-    ui.txtCount->setText(QStringLiteral("รอลงรับ : ") + QString::number(query.recordCount()) + QStringLiteral(" เรื่อง"));
+    ui.txtCount->setText(QStringLiteral("รอลงรับ : ") + QString::number(rows) + QStringLiteral(" เรื่อง"));
+}
+
+// The rows of the list as built are never seen: with the right the opening reads the list again,
+// without it the opening empties it. Only their number shows, so building counts them, which
+// spares a long list being read twice before it can be used.
+void TComeInFrm::countList()
+{
+    Query count(ListQr.connection());
+    count.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + ListQr.sql() + QStringLiteral(") waiting"));
+    count.open();
+    showCount(count.value(0, 0).toLongLong());
 }
 
 void TComeInFrm::readList()

@@ -48,6 +48,8 @@ protected:
 
 private:
     void ListQrAfterOpen(Query &query);
+    void showCount(qint64 rows);
+    void countList();
     bool hasRight();
     void readList();
     void setupList();
