@@ -17,7 +17,7 @@ trap '"$root/scripts/db" stop "$dir" >/dev/null 2>&1; rm -rf "$dir"' EXIT
 "$root/bench/load_complaints.sh" "$n" "$dir" >/dev/null
 . "$dir/conn.env"
 member=2000000000002
-"$root/scripts/db" client "$dir" velmora_db <<SQL
+"$root/scripts/db" client "$dir" velmora_db >/dev/null <<SQL
 SET NAMES utf8mb4;
 DELETE FROM data_level_detail;
 INSERT INTO user_regist (user_cid, user_fullname, username, user_chk, user_status, mm_id)
