@@ -291,6 +291,12 @@ private slots:
                      " chw_code, amp_code, tmb_code, in_action_id, complaint_status_id, chkdate = curdate())"
                      " from show_data_inc where id = 2"),
                  QStringLiteral("1|1|3333333333333|นายสาม ผู้รับผิดชอบ|นายสอง ลงรับ|2|3|99|02|01|1|2|1"));
+        // Saving again with nothing changed is refused by the data layer; nothing is written.
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(rec.entries.size(), 1);
+        QVERIFY(rec.last().contains(QStringLiteral("not in edit or insert mode")));
+        QCOMPARE(sql("select count(*) from data_level_detail where id = 2"), QStringLiteral("1"));
+        rec.clear();
 
         // Later, through "all": the stored record with its stamps; a change updates it.
         search(w.get(), QString(), true);
