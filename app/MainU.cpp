@@ -16,8 +16,8 @@
 TMainFrm *MainFrm = nullptr;
 
 namespace {
-// A status bar panel: a text panel that asks for its width and can shrink to its minimum;
-// width 0 sizes it to its text.
+// A status bar panel: a text panel that asks for its width (more when its text needs it) and can
+// shrink to its minimum; width 0 sizes it to its text.
 class StatusPanel : public QLabel {
 public:
     StatusPanel(int index, int width, int minimum, QWidget *parent)
@@ -28,7 +28,7 @@ public:
     QSize sizeHint() const override
     {
         const QSize s = QLabel::sizeHint();
-        return m_width > 0 ? QSize(m_width, s.height()) : s;
+        return QSize(qMax(m_width, s.width()), s.height());
     }
     QSize minimumSizeHint() const override
     {
@@ -45,7 +45,8 @@ const char *const kStatusStyle = R"(
 QStatusBar#dxRibbonStatusBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #dde9f7, stop:1 #c2d6ef);
   border-top: 1px solid #8db2e3; color: #15428b; }
 QStatusBar#dxRibbonStatusBar1::item { border: none; }
-QStatusBar#dxRibbonStatusBar1 QLabel { padding: 2px 6px; border-right: 1px solid #9ab7dd; }
+QStatusBar#dxRibbonStatusBar1 QLabel { color: #15428b; padding: 2px 6px; border-style: solid; border-color: #9ab7dd;
+  border-width: 0px 1px 0px 0px; }
 )";
 } // namespace
 

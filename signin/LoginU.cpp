@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <memory>
 
 TLoginFrm *LoginFrm = nullptr;
@@ -33,6 +34,15 @@ TLoginFrm::TLoginFrm(QWidget *owner, Connection *connection)
       m_connection(connection), MyQuery(connection)
 {
     ui.setupUi(this);
+    // The body's gradient goes through the palette: a style sheet there would hide the password
+    // box's own "*" rule.
+    QLinearGradient body(0, 0, 0, 1);
+    body.setCoordinateMode(QGradient::ObjectMode);
+    body.setColorAt(0, QColor(0xf3, 0xf7, 0xfc));
+    body.setColorAt(1, QColor(0xd9, 0xe6, 0xf6));
+    QPalette pal = ui.body->palette();
+    pal.setBrush(QPalette::Window, body);
+    ui.body->setPalette(pal);
     ui.cxButton4->setVisible(false);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TLoginFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TLoginFrm::cxButton2Click);

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +56,27 @@ RibbonButton::RibbonButton(const QString &name, const QString &caption, const QI
     setAutoRaise(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setMinimumWidth(64);
+}
+
+// The style draws the frame; the picture and the caption go to fixed places, so that buttons line
+// up whatever the script of their caption (Thai lines are taller than Latin ones).
+void RibbonButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    QStyleOptionToolButton frame = opt;
+    frame.text.clear();
+    frame.icon = QIcon();
+    p.drawComplexControl(QStyle::CC_ToolButton, frame);
+
+    const QRect r = rect().adjusted(2, 3, -2, -2);
+    const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : underMouse() ? QIcon::Active : QIcon::Normal;
+    const QSize is = iconSize();
+    p.drawPixmap(QRect(QPoint(r.left() + (r.width() - is.width()) / 2, r.top()), is),
+                 icon().pixmap(is, devicePixelRatio(), mode));
+    const QRect textRect(r.left(), r.top() + is.height() + 2, r.width(), r.height() - is.height() - 2);
+    p.drawItemText(textRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(), text(), QPalette::ButtonText);
 }
 
 RibbonGroup::RibbonGroup(const QString &name, const QString &caption, QWidget *parent)

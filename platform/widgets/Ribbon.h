@@ -18,6 +18,9 @@ public:
     // The caption as given (the button shows it wrapped to two lines); it is also the hint.
     QString caption() const { return m_caption; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString m_caption;
 };

@@ -80,6 +80,10 @@ private slots:
         QCOMPARE(button(&w, "cxButton1")->text(), QStringLiteral("VPN.connect"));
         QCOMPARE(w.focusWidget(), edit(&w, "txtUsername"));
         QVERIFY(!button(&w, "cxButton4")->isVisible());
+        QLineEdit *password = edit(&w, "txtPassword");
+        password->setText(QStringLiteral("รหัส"));
+        QCOMPARE(password->displayText(), QStringLiteral("****"));
+        password->clear();
         QVERIFY(Connect2Frm == nullptr); // the settings window of the automatic connect is gone
     }
 
