@@ -3,6 +3,7 @@
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/Ribbon.h"
 #include "signin/LoginU.h"
@@ -30,10 +31,12 @@ public:
         const QSize s = QLabel::sizeHint();
         return QSize(qMax(m_width, s.width()), s.height());
     }
+    // Only a panel whose minimum is below its width gives way when the bar is short; the others
+    // keep their whole text.
     QSize minimumSizeHint() const override
     {
-        const QSize s = QLabel::minimumSizeHint();
-        return m_minimum > 0 ? QSize(m_minimum, s.height()) : s;
+        const QSize s = QLabel::sizeHint();
+        return m_minimum < m_width ? QSize(m_minimum, s.height()) : QSize(qMax(m_minimum, s.width()), s.height());
     }
 
 private:
@@ -146,6 +149,7 @@ bool TMainFrm::FormCreate()
     guarded(this, [&] {
         std::unique_ptr<TLoginFrm> login(new TLoginFrm(this, DataModule1->slip));
         connect(login.get(), &TLoginFrm::signedIn, this, &TMainFrm::applySignIn);
+        centreOnScreen(this); // where it goes when restored
         showMaximized();
         login->exec();
         signedIn = login->isSignedIn();

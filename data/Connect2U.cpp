@@ -6,6 +6,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <stdexcept>
 
@@ -101,4 +102,11 @@ void TConnect2Frm::connectDb()
     file.writeString(kSection, QStringLiteral("Port"), ui.port1->text());
     file.writeString(kSection, QStringLiteral("HIS"), his);
     accept();
+}
+
+void TConnect2Frm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved))
+        centreOnScreen(this);
+    QDialog::setVisible(visible);
 }

@@ -40,6 +40,8 @@ public:
 
     // The connect action; errors (connection, port conversion, file) are thrown to the caller.
     void connectDb();
+    // Centred on the screen, not over the owner.
+    void setVisible(bool visible) override;
 
 public slots:
     // "เชื่อมฐานข้อมูล": the connect action under the standard error report.

@@ -8,6 +8,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -210,4 +211,11 @@ bool TLoginFrm::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TLoginFrm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved))
+        centreOnScreen(this);
+    QDialog::setVisible(visible);
 }

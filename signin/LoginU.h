@@ -24,6 +24,8 @@ public:
 
     // The refusal shown for wrong credentials.
     static QString refusalText();
+    // Centred on the screen, not over the owner.
+    void setVisible(bool visible) override;
 
 signals:
     void signedIn(const RibbonRights &rights);
