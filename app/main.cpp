@@ -1,11 +1,27 @@
-#include <QApplication>
-#include <QMainWindow>
+// Start-up: the data module and its connection, then the main window, whose creation signs the
+// member in. The main loop runs only once a member has signed in.
+
+#include "app/MainU.h"
+#include "data/MyMDU.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ErrorGuard.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("VelmoraApp Version 66.4.4"));
-    w.showMaximized();
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelmoraApp"));
+    QApplication::setApplicationVersion(QStringLiteral("66.4.4"));
+
+    TDataModule1 dataModule;
+    // A failure here is reported; the sign-in's automatic connect and its settings window can
+    // still repair the connection.
+    guarded(nullptr, [&] {
+        BusyCursor busy;
+        dataModule.openAtStart();
+    });
+
+    TMainFrm mainFrm;
+    if (!mainFrm.FormCreate())
+        return 0;
     return app.exec();
 }

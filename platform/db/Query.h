@@ -13,6 +13,8 @@
 // changed row first and drops an untouched new one. A failed post() leaves the row in its state
 // with every typed value, so it can be corrected and posted again.
 
+#include "Connection.h" // QPointer<Connection> needs the complete type
+
 #include <QBitArray>
 #include <QList>
 #include <QObject>
@@ -23,7 +25,6 @@
 #include <QVector>
 #include <functional>
 
-#include "Connection.h"
 
 struct FieldInfo {
     QString name;      // column name as the statement gives it

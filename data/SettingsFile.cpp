@@ -1,0 +1,176 @@
+#include "SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include <QSaveFile>
+#else
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
+#endif
+
+#include <stdexcept>
+
+namespace {
+
+bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+
+// Name of the section a line opens, or a null string when the line is no section header.
+QString sectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return {};
+    const int end = t.indexOf(QLatin1Char(']'));
+    if (end < 0)
+        return {};
+    return t.mid(1, end - 1).trimmed();
+}
+
+bool isComment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char(';'));
+}
+
+// Index of the line holding the key inside the section, or -1; sectionEnd gets the index after
+// the section's last key line (-1 when the section is missing).
+int findKey(const QStringList &lines, const QString &section, const QString &key, int *sectionEnd = nullptr)
+{
+    bool inSection = false;
+    int found = -1;
+    int end = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString name = sectionName(line);
+        if (!name.isNull()) {
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection && end < 0)
+                end = i + 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!line.trimmed().isEmpty())
+            end = i + 1;
+        if (found >= 0 || isComment(line))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (sectionEnd)
+        *sectionEnd = end;
+    return found;
+}
+
+[[noreturn]] void unableToWrite(const QString &path)
+{
+    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)).toStdString());
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(const QString &path) : m_path(path) { load(); }
+
+QString SettingsFile::defaultPath()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/Windows/System32/connect_p.ini");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/connect_p.ini");
+#endif
+}
+
+void SettingsFile::load()
+{
+    m_lines.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_lines = text.split(QLatin1Char('\n'));
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+QString SettingsFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const int i = findKey(m_lines, section, key);
+    if (i < 0)
+        return defaultValue;
+    const QString &line = m_lines.at(i);
+    return decodeValue(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+}
+
+QString SettingsFile::encodeValue(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool blankEnds = value.front().isSpace() || value.back().isSpace();
+    const bool quotedEnds = value.size() >= 2 && isQuote(value.front()) && value.front() == value.back();
+    return blankEnds || quotedEnds ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
+QString SettingsFile::decodeValue(const QString &raw)
+{
+    const QString t = raw.trimmed();
+    if (t.size() >= 2 && isQuote(t.front()) && t.front() == t.back())
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
+void SettingsFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw std::invalid_argument("A setting cannot hold a line break.");
+    load(); // another program may have changed the file since we read it
+    QStringList lines = m_lines;
+    const QString line = key + QLatin1Char('=') + encodeValue(value);
+    int sectionEnd = -1;
+    const int at = findKey(lines, section, key, &sectionEnd);
+    if (at >= 0) {
+        lines[at] = line;
+    } else if (sectionEnd >= 0) {
+        lines.insert(sectionEnd, line);
+    } else {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+    }
+    save(lines);
+    m_lines = lines;
+}
+
+void SettingsFile::save(const QStringList &lines) const
+{
+#ifdef Q_OS_WIN
+    const QByteArray data = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        unableToWrite(m_path);
+#else
+    const QByteArray data = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    const QFileInfo info(m_path);
+    QDir().mkpath(info.absolutePath());
+    // Written beside the file and renamed over it: a reader never sees half a file, and the
+    // temporary file is created readable by its owner only.
+    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.connect_p.XXXXXX"));
+    if (!tmp.open())
+        unableToWrite(m_path);
+    if (!tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || tmp.write(data) != data.size()
+        || !tmp.flush() || ::fsync(tmp.handle()) != 0)
+        unableToWrite(m_path);
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
+        != 0)
+        unableToWrite(m_path);
+    tmp.setAutoRemove(false);
+#endif
+}

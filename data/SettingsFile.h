@@ -1,0 +1,38 @@
+#pragma once
+// The connection settings file: a plain INI file of "key=value" lines that other programs can
+// read. Section and key names match without regard to case; a value keeps every character it was
+// written with (";", "=", quotes, backslashes, inner blanks, Thai text). Leading or trailing
+// blanks, and a value that starts and ends with the same quote, are kept by writing the value
+// inside double quotes, which INI readers strip. The file is UTF-8.
+//
+// Each write rewrites the whole file at once, keeping other sections, keys and comments; on POSIX
+// the file is readable by its owner only (mode 0600), since it holds a password.
+
+#include <QString>
+#include <QStringList>
+
+class SettingsFile {
+public:
+    explicit SettingsFile(const QString &path);
+
+    // C:\Windows\System32\connect_p.ini on Windows; elsewhere connect_p.ini in the user's
+    // configuration folder (XDG_CONFIG_HOME).
+    static QString defaultPath();
+
+    QString path() const { return m_path; }
+    // A missing file, section or key is not an error: the default is returned.
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Throws std::runtime_error "Unable to write to <path>" when the file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+    // How a value is written after "key=", and read back; exposed for the tests.
+    static QString encodeValue(const QString &value);
+    static QString decodeValue(const QString &raw);
+
+private:
+    void load();
+    void save(const QStringList &lines) const;
+
+    QString m_path;
+    QStringList m_lines;
+};

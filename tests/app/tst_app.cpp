@@ -1,0 +1,209 @@
+// The main window: ribbon layout, the sign-in run from its creation with the ribbon rights and
+// status bar panels that follow, the clock and the commands, against the real private MariaDB.
+
+#include "app/MainU.h"
+#include "data/MyMDU.h"
+#include "data/SettingsFile.h"
+#include "data/SignedInUser.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Messages.h"
+#include "platform/widgets/Ribbon.h"
+#include "signin/LoginU.h"
+#include "tests/support/TestDb.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const char *const kCommands[] = {"dxBarLargeButton30", "dxBarLargeButton31", "dxBarLargeButton32",
+                                 "dxBarLargeButton12", "dxBarLargeButton13", "dxBarLargeButton8"};
+
+RibbonButton *command(QWidget *w, const char *name) { return w->findChild<RibbonButton *>(QLatin1String(name)); }
+Ribbon *ribbon(QWidget *w) { return w->findChild<Ribbon *>(QStringLiteral("dxRibbon1")); }
+RibbonTab *tab(QWidget *w, const char *name) { return w->findChild<RibbonTab *>(QLatin1String(name)); }
+
+// Runs the main window's creation; `act` is applied to the sign-in window once it is up.
+bool runFormCreate(TMainFrm &w, const std::function<void(TLoginFrm &)> &act)
+{
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!done && LoginFrm && LoginFrm->isVisible()) {
+            done = true;
+            act(*LoginFrm);
+        }
+    });
+    poll.start(10);
+    return w.FormCreate();
+}
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config;
+    TestDb::Params params;
+    std::unique_ptr<TDataModule1> dataModule;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        params = TestDb::create(QStringLiteral("t_app"),
+                                {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")}, false);
+        SettingsFile f(SettingsFile::defaultPath());
+        const QString s = QStringLiteral("setting2");
+        f.writeString(s, QStringLiteral("Server"), params.host);
+        f.writeString(s, QStringLiteral("Username"), params.user);
+        f.writeString(s, QStringLiteral("Password"), params.password);
+        f.writeString(s, QStringLiteral("Database"), params.database);
+        f.writeString(s, QStringLiteral("Port"), QString::number(params.port));
+        f.writeString(s, QStringLiteral("HIS"), QStringLiteral("VPN"));
+        dataModule = std::make_unique<TDataModule1>();
+    }
+
+    void windowAsBuilt()
+    {
+        TMainFrm w;
+        QCOMPARE(MainFrm, &w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("VelmoraApp Version 66.4.4"));
+        Ribbon *r = ribbon(&w);
+        QCOMPARE(r->count(), 2);
+        QStringList layout;
+        for (int t = 0; t < r->count(); ++t) {
+            layout << r->widget(t)->objectName() + QLatin1Char(' ') + r->tabText(t);
+            for (RibbonGroup *g : r->widget(t)->findChildren<RibbonGroup *>()) {
+                const auto buttons = g->findChildren<RibbonButton *>();
+                QCOMPARE(buttons.size(), 1);
+                layout << QStringLiteral("  %1 %2: %3 %4")
+                              .arg(g->objectName(), g->caption(), buttons.first()->objectName(),
+                                   buttons.first()->caption());
+                QCOMPARE(buttons.first()->iconSize(), QSize(32, 32));
+                QCOMPARE(buttons.first()->toolTip(), buttons.first()->caption());
+            }
+        }
+        QCOMPARE(layout, (QStringList{
+                             "history_menu งานร้องเรียน-ร้องทุกข์",
+                             "  dxBarManager1Bar1 staff: dxBarLargeButton30 รับเรื่อง ร้องเรียน",
+                             "  dxBarManager1Bar2 staff: dxBarLargeButton31 เจ้าหน้าที่ TVN.",
+                             "  dxBarManager1Bar3 Staff: dxBarLargeButton32 ระบบติดตาม และรายงาน",
+                             "regist_menu ระบบงานทะเบียน",
+                             "  dxBarManager1Bar7 admin: dxBarLargeButton12 ลงทะเบียน หน่วยงาน",
+                             "  dxBarManager1Bar11 admin: dxBarLargeButton13 ลงทะเบียน กลุ่มงาน",
+                             "  dxBarManager1Bar12 admin: dxBarLargeButton8 ลงทะเบียน สมาชิก",
+                         }));
+        // Before sign-in: both tabs, the complaints tab active, every command enabled.
+        QVERIFY(r->isTabShown(tab(&w, "history_menu")) && r->isTabShown(tab(&w, "regist_menu")));
+        QCOMPARE(r->activeTab(), tab(&w, "history_menu"));
+        for (const char *name : kCommands)
+            QVERIFY2(command(&w, name)->isEnabled(), name);
+        QVERIFY(!w.panelText(1).isEmpty());
+        for (int i = 2; i <= 7; ++i)
+            QVERIFY2(w.panelText(i).isEmpty(), qPrintable(QString::number(i)));
+    }
+
+    void signInSetsPanelsAndRibbon_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("complaints");
+        QTest::addColumn<bool>("registries");
+        QTest::addColumn<QStringList>("panels"); // 2 to 6
+        QTest::newRow("admin") << "admin" << "admin-pass" << true << true
+                               << QStringList{"1100000000011", "สมชาย ใจดี", "admin", "11", "1"};
+        QTest::newRow("staff") << "staff" << "staff-pass" << true << false
+                               << QStringList{"1100000000022", "สุดา รักงาน", "staff", "12", "2"};
+        QTest::newRow("user") << "user" << "user-pass" << false << false
+                              << QStringList{"1100000000033", "วิชัย ตามเรื่อง", "user", "", ""};
+        QTest::newRow("unknown role") << "guest" << "guest-pass" << false << false
+                                      << QStringList{"1100000000055", "ผู้มาเยือน", "guest", "11", "5"};
+        QTest::newRow("duplicate members") << "twin" << "twin-pass" << false << false
+                                           << QStringList{"1100000000066", "แฝด หนึ่ง", "admin", "11", "6"};
+    }
+    void signInSetsPanelsAndRibbon()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, complaints);
+        QFETCH(bool, registries);
+        QFETCH(QStringList, panels);
+        TMainFrm w;
+        // Sign-in must show and activate the tabs itself.
+        ribbon(&w)->setActiveTab(tab(&w, "regist_menu"));
+        ribbon(&w)->setTabShown(tab(&w, "history_menu"), false);
+        MessageRecorder messages;
+        const bool run = runFormCreate(w, [&](TLoginFrm &login) {
+            login.findChild<QLineEdit *>(QStringLiteral("txtUsername"))->setText(username);
+            login.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(password);
+            QTest::keyClick(login.findChild<QLineEdit *>(QStringLiteral("txtPassword")), Qt::Key_Return);
+        });
+        QVERIFY(run);
+        QVERIFY2(messages.entries.isEmpty(), qPrintable(messages.texts().join('\n')));
+        QVERIFY(LoginFrm == nullptr);
+        QVERIFY(w.isVisible());
+        Ribbon *r = ribbon(&w);
+        QVERIFY(r->isTabShown(tab(&w, "history_menu")));
+        QVERIFY(r->isTabShown(tab(&w, "regist_menu")));
+        QCOMPARE(r->activeTab(), tab(&w, "history_menu"));
+        QCOMPARE(command(&w, "dxBarLargeButton30")->isEnabled(), complaints);
+        QCOMPARE(command(&w, "dxBarLargeButton31")->isEnabled(), complaints);
+        QVERIFY(command(&w, "dxBarLargeButton32")->isEnabled());
+        QCOMPARE(command(&w, "dxBarLargeButton12")->isEnabled(), registries);
+        QCOMPARE(command(&w, "dxBarLargeButton13")->isEnabled(), registries);
+        QCOMPARE(command(&w, "dxBarLargeButton8")->isEnabled(), registries);
+        QCOMPARE((QStringList{w.panelText(2), w.panelText(3), w.panelText(4), w.panelText(5), w.panelText(6)}), panels);
+    }
+
+    void closeProgramEndsBeforeTheMainLoop()
+    {
+        TMainFrm w;
+        SignedInUser::set({});
+        const bool run = runFormCreate(
+            w, [](TLoginFrm &login) { login.findChild<QPushButton *>(QStringLiteral("cxButton2"))->click(); });
+        QVERIFY(!run);
+        QVERIFY(w.panelText(2).isEmpty());
+    }
+
+    void clockTicksEverySecond()
+    {
+        QCOMPARE(QLocale::system().language(), QLocale::C); // ctest runs with LC_ALL=C.UTF-8
+        TMainFrm w;
+        QDateTime now(QDate(2024, 3, 5), QTime(9, 7, 3));
+        w.setClock([&] { return now; });
+        QVERIFY(w.panelText(7).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(w.panelText(7), QStringLiteral("DateTime : 05 March 2024  09:07:03"), 2000);
+        now = QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59));
+        QTRY_COMPARE_WITH_TIMEOUT(w.panelText(7), QStringLiteral("DateTime : 31 December 2025  23:59:59"), 2000);
+    }
+
+    void commandsTellTheirWindowIsNotThereYet()
+    {
+        TMainFrm w;
+        MessageRecorder messages;
+        for (const char *name : kCommands) {
+            command(&w, name)->click();
+            QCOMPARE(messages.entries.size(), 1);
+            QVERIFY(messages.last().contains(command(&w, name)->caption()));
+            messages.clear();
+        }
+    }
+
+    void insertKeyTogglesOverwrite()
+    {
+        TMainFrm w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.panelText(0).contains(QLatin1String("INS")));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Insert);
+        QVERIFY2(w.panelText(0).contains(QLatin1String("OVR")), qPrintable(w.panelText(0)));
+        QTest::keyClick(w.windowHandle(), Qt::Key_Insert);
+        QVERIFY(w.panelText(0).contains(QLatin1String("INS")));
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
