@@ -1,0 +1,42 @@
+// Opens one statement through Query and prints the rows read, the wall time and the peak memory.
+//   bench-query-load HOST PORT USER PASSWORD DATABASE "SQL" [repeats]
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL [repeats]\n", argv[0]);
+        return 2;
+    }
+    Connection c;
+    c.setServer(QString::fromLocal8Bit(argv[1]));
+    c.setPort(atoi(argv[2]));
+    c.setUsername(QString::fromLocal8Bit(argv[3]));
+    c.setPassword(QString::fromLocal8Bit(argv[4]));
+    c.setDatabase(QString::fromLocal8Bit(argv[5]));
+    c.open();
+    const int repeats = argc > 7 ? atoi(argv[7]) : 1;
+    double best = 1e18;
+    int rows = 0;
+    for (int i = 0; i < repeats; ++i) {
+        Query q(&c);
+        q.setSql(QString::fromUtf8(argv[6]));
+        QElapsedTimer t;
+        t.start();
+        q.open();
+        best = qMin(best, t.nsecsElapsed() / 1e6);
+        rows = q.recordCount();
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("rows=%d best_ms=%.1f peak_rss_mb=%.1f\n", rows, best, ru.ru_maxrss / 1024.0);
+    return 0;
+}
