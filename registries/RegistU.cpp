@@ -1,6 +1,6 @@
 #include "RegistU.h"
 
-#include "MemberPassword.h"
+#include "data/PasswordHash.h"
 
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
@@ -214,7 +214,7 @@ void TRegistFrm::hashTypedPassword(Query &query)
     // Every write of the row, also the one a move to another member makes, stores the hash.
     if (!m_passwordPending)
         return;
-    query.setValue(QStringLiteral("password"), MemberPassword::hash(query.value(QStringLiteral("password")).toString()));
+    query.setValue(QStringLiteral("password"), PasswordHash::hash(query.value(QStringLiteral("password")).toString()));
     m_passwordPending = false;
 }
 

@@ -5,6 +5,7 @@
 #include "registries/OrganizeU.h"
 #include "registries/RegistU.h"
 
+#include "data/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sodium.h>
 
 namespace {
 template <class T>
@@ -86,12 +86,6 @@ QStringList items(QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
-}
-
-bool passwordMatches(const QString &typed, const QString &stored)
-{
-    const QByteArray t = typed.toUtf8(), s = stored.toLatin1();
-    return crypto_pwhash_str_verify(s.constData(), t.constData(), quint64(t.size())) == 0;
 }
 
 QByteArray pngBytes()
@@ -434,14 +428,15 @@ private slots:
         clickCell(grid, 3);
         QCOMPARE(password->placeholderText(), QString());
 
+        QVERIFY(PasswordHash::verify("old-secret", sql("select password from user_regist where user_id = 1")));
         clickCell(grid, 0);
         click(&f, "btnEdit");
         type(password, "new-secret");
         clickCell(grid, 1); // moving on writes the member, with the hash
         const QString stored = sql("select password from user_regist where user_id = 1");
         QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
-        QVERIFY(passwordMatches("new-secret", stored));
-        QVERIFY(!passwordMatches("old-secret", stored));
+        QVERIFY(PasswordHash::verify("new-secret", stored));
+        QVERIFY(!PasswordHash::verify("old-secret", stored));
 
         // Saving a member without touching the password keeps what is stored.
         clickCell(grid, 0);
@@ -473,7 +468,7 @@ private slots:
         click(&f, "btnSave");
         QCOMPARE(messages.entries.size(), 1);
         const QString stored = sql("select password from user_regist where user_cid = '1100100000099'");
-        QVERIFY(passwordMatches("first-pass", stored));
+        QVERIFY(PasswordHash::verify("first-pass", stored));
         QCOMPARE(password->text(), QString());
     }
 
