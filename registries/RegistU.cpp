@@ -68,8 +68,12 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     QHeaderView *header = ui.cxGrid1DBTableView1->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The icon columns are as wide as their captions.
+    for (int col : {1, 2}) {
+        header->setSectionResizeMode(col, QHeaderView::Fixed);
+        header->resizeSection(col, header->fontMetrics().horizontalAdvance(
+                                       ui.cxGrid1DBTableView1->model()->headerData(col, Qt::Horizontal).toString()) + 18);
+    }
     ui.cxGrid1DBTableView1->setIconSize(QSize(16, 16));
 
     ui.cxDBLookupComboBox1->setListSource(&OrgQr, QStringLiteral("org_id"), QStringLiteral("org_full_name"));
@@ -77,6 +81,9 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     ui.cxDBLookupComboBox3->setListSource(&TypeQr, QStringLiteral("position_id"), QStringLiteral("position_name"));
     ui.cxDBLookupComboBox4->setListSource(&MnQr, QStringLiteral("mm_id"), QStringLiteral("m_fullname"));
     ui.cxDBTextEdit7->setEchoMode(QLineEdit::Password);
+    // The telephone shares its row with the role word: keep a whole number in view.
+    ui.cxDBTextEdit5->setMinimumWidth(ui.cxDBTextEdit5->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+    ui.leftColumn->setColumnStretch(1, 1);
 
     UserDS = new DataBinder(&UserQr, this);
     UserDS->bind(ui.cxDBLookupComboBox1, QStringLiteral("org_id"));
