@@ -389,6 +389,11 @@ private slots:
         auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
         auto *org = child<LookupCombo>(&f, "cxDBLookupComboBox1");
         auto *sub = child<LookupCombo>(&f, "cxDBLookupComboBox2");
+        // Only the rights levels in use are offered; the role word takes free text too.
+        QCOMPARE(items(child<LookupCombo>(&f, "cxDBLookupComboBox4")),
+                 (QStringList{"ลงรับเรื่องและดำเนินการ", "ลงรับเรื่องร้องเรียน", "เจ้าหน้าที่ผู้รับผิดชอบดำเนินการ"}));
+        QCOMPARE(items(child<QComboBox>(&f, "cxDBComboBox1")), (QStringList{"admin", "staff", "user"}));
+        QVERIFY(child<QComboBox>(&f, "cxDBComboBox1")->isEditable());
         QCOMPARE(org->currentText(), QStringLiteral("สำนักงานจังหวัดตัวอย่าง"));
         QCOMPARE(items(sub), (QStringList{"กลุ่มงานอำนวยการ", "กลุ่มงานยุทธศาสตร์"}));
         QCOMPARE(sub->currentText(), QStringLiteral("กลุ่มงานอำนวยการ"));
@@ -495,9 +500,13 @@ private slots:
         clickCell(grid, 0);
         click(&f, "btnEdit");
         choose(child<QComboBox>(&f, "cxDBComboBox2"), "N");
+        auto *role = child<QComboBox>(&f, "cxDBComboBox1");
+        role->lineEdit()->selectAll();
+        type(role->lineEdit(), "guest"); // a word of its own: no icon
         click(&f, "btnSave");
-        QCOMPARE(sql("select user_status from user_regist where user_id = 1"), QStringLiteral("N"));
+        QCOMPARE(sql("select concat(user_status, '|', user_chk) from user_regist where user_id = 1"), QStringLiteral("N|guest"));
         QCOMPARE(iconImage(0, 2), red);
+        QVERIFY(iconImage(0, 1).isNull());
         QCOMPARE(messages.texts(), QStringList());
     }
 
