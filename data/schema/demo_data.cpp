@@ -157,17 +157,17 @@ private:
     std::string buf;
 };
 
-// Multi-row INSERTs of about a thousand rows, as a dump writes them. Each statement is built
-// whole before it goes out, so two tables can be filled side by side.
+// One multi-row INSERT, built whole until finish() so that two tables can be filled side by
+// side; the complaints finish theirs every thousand rows, as a dump does.
 class Inserter {
 public:
-    Inserter(Output &o, std::string head, int perStatement = 1000) : out(o), head(std::move(head)), limit(perStatement) {}
+    Inserter(Output &o, std::string head) : out(o), head(std::move(head)) {}
     void row(const std::string &values)
     {
         stmt += count == 0 ? head + "\n(" : ",\n(";
         stmt += values;
         stmt += ')';
-        if (++count == limit) finish();
+        ++count;
     }
     void finish()
     {
@@ -183,7 +183,6 @@ private:
     Output &out;
     std::string head;
     std::string stmt;
-    int limit;
     int count = 0;
 };
 
@@ -247,7 +246,7 @@ Handling handle(Rng &r, const QDate &filed, const QDate &today, bool refused)
     if (refused) return h;
     const qint64 age = filed.daysTo(today);
     // Older complaints are more likely to be finished; the rest stop at some step.
-    const double closed = age > 120 ? 0.88 : age > 30 ? 0.55 : 0.15;
+    const double closed = age > 365 ? 0.99 : age > 120 ? 0.93 : age > 30 ? 0.55 : 0.15;
     const int target = r.chance(closed) ? 4 : r.range(0, 3);
     QDate *steps[] = {&h.a, &h.b, &h.c, &h.d};
     const int gaps[][2] = {{0, 5}, {1, 7}, {1, 14}, {1, 30}};
@@ -443,14 +442,18 @@ int main(int argc, char **argv)
                 + "," + qdate(h.b) + "," + memo(h.b, demo::stepB, std::size(demo::stepB)) + "," + qdate(h.c) + ","
                 + memo(h.c, demo::stepC, std::size(demo::stepC)) + "," + qdate(h.d) + ","
                 + memo(h.d, demo::stepD, std::size(demo::stepD)) + "," + num(h.endStatus));
-        if (id % 50000 == 0) {
-            inc.finish();
+        // The handling records of a thousand complaints go in before the complaints
+        // themselves: filing then finds its record and sets a_status at once, instead of
+        // each record's trigger updating its complaint again.
+        if (id % 1000 == 0) {
             det.finish();
-            out.add("COMMIT;\n");
+            inc.finish();
         }
+        if (id % 50000 == 0)
+            out.add("COMMIT;\n");
     }
-    inc.finish();
     det.finish();
+    inc.finish();
     out.add("COMMIT;\nSET unique_checks=1, foreign_key_checks=1;\n");
     return 0;
 }

@@ -157,8 +157,13 @@ CREATE TABLE data_inc (
   a_numb_id        VARCHAR(17) NULL,
   -- MariaDB refuses DATE_FORMAT in a generated column; this form gives yyyy-mm-dd.
   date_key         VARCHAR(10) AS (LEFT(CAST(DATE_TIME_UPPART AS CHAR), 10)) STORED,
+  -- 1 once the complaint has a handling record, 0 before; kept by the triggers below, never
+  -- written by hand. Stored so that the intake list's "a_status = 0" reads an index instead
+  -- of testing every complaint against data_level_detail. BIGINT: the program reads a_status
+  -- as a 64-bit integer.
+  a_status         BIGINT NOT NULL DEFAULT 0,
   KEY data_inc_date_key (date_key),
-  KEY data_inc_uppart (DATE_TIME_UPPART)
+  KEY data_inc_waiting (a_status, DATE_TIME_UPPART)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
 -- At most one handling record per complaint: a second insert fails with a duplicate key.
@@ -189,6 +194,18 @@ CREATE TABLE data_level_detail (
   KEY data_level_detail_end_status (end_status)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
+-- data_inc.a_status follows the existence of the complaint's handling record, whoever writes.
+CREATE TRIGGER data_inc_filed BEFORE INSERT ON data_inc FOR EACH ROW
+  SET NEW.a_status = EXISTS (SELECT 1 FROM data_level_detail d WHERE d.id = NEW.id);
+CREATE TRIGGER data_inc_changed BEFORE UPDATE ON data_inc FOR EACH ROW
+  SET NEW.a_status = EXISTS (SELECT 1 FROM data_level_detail d WHERE d.id = NEW.id);
+CREATE TRIGGER data_level_detail_added AFTER INSERT ON data_level_detail FOR EACH ROW
+  UPDATE data_inc SET a_status = 1 WHERE id = NEW.id;
+CREATE TRIGGER data_level_detail_moved AFTER UPDATE ON data_level_detail FOR EACH ROW
+  UPDATE data_inc SET a_status = (id = NEW.id) WHERE OLD.id <> NEW.id AND id IN (OLD.id, NEW.id);
+CREATE TRIGGER data_level_detail_removed AFTER DELETE ON data_level_detail FOR EACH ROW
+  UPDATE data_inc SET a_status = 0 WHERE id = OLD.id;
+
 -- ---------------------------------------------------------------------------------------------
 -- Views. All are plain joins (MERGE), so a condition on date_key, a_user or id in the
 -- windows' statements reaches the base tables' indexes.
@@ -203,10 +220,11 @@ CREATE ALGORITHM=MERGE VIEW show_amp_101 AS
   FROM thaiaddress a
   WHERE a.tmbpart = '00' AND a.amppart <> '00';
 
--- Type and problem: the intake officer's grouping once the complaint is received, the filed
--- values before. The flags carry "+ 0 * 10000000000" only to make the column a BIGINT: the
--- program reads a_status (and the step flags) as 64-bit integers, and MariaDB would narrow
--- a plain IF() or a CAST to INT.
+-- One row per complaint. a_status is the stored flag of data_inc: 1 exactly when the handling
+-- record exists. Type and problem: the intake officer's grouping once the complaint is
+-- received, the filed values before. A received complaint whose intake status was left empty
+-- reads status 0, so the lists' "complaint_status_id <> 4" keeps it (a NULL would hide it
+-- from its officer).
 CREATE ALGORITHM=MERGE VIEW show_data_inc AS
   SELECT
     i.id, i.full_name, i.cid, i.age, i.sex, i.occupation, i.numb, i.street, i.moo,
@@ -215,11 +233,12 @@ CREATE ALGORITHM=MERGE VIEW show_data_inc AS
     COALESCE(d.type_org_id, i.type_org_id) AS type_org_id,
     i.ACTIVE, i.DATE_TIME_UPPART, i.m_file1, i.m_file2,
     cs.call_status_name, t.type_org_name, o.occupation_name, sx.sex_name,
-    IF(d.id IS NULL, 0, 1) + 0 * 10000000000 AS a_status,
+    i.a_status,
     i.date_key,
     d.id AS d_id, d.chkdate, d.chktime, d.tmb_code, d.amp_code, d.chw_code, d.chk_admin,
     d.in_action_id, d.a_user, d.a_date, d.b_date, d.c_date, d.d_date, d.end_status,
-    d.complaint_status_id, st.complaint_status_name,
+    IF(d.id IS NULL, NULL, IFNULL(d.complaint_status_id, 0)) AS complaint_status_id,
+    st.complaint_status_name,
     u1.user_fullname AS admin1, u2.user_fullname AS admin2,
     i.a_year, i.a_numb_id
   FROM data_inc i
@@ -235,9 +254,19 @@ CREATE ALGORITHM=MERGE VIEW show_data_inc AS
 -- Tracking: the complaint with the flags of the four steps, the end status name and the
 -- durations in whole days (NULL while either date is missing):
 --   chk_a filing to intake, chk_b intake to step 1, chk_c step 1 to step 4, chk_d filing to step 4.
+-- Every tracking statement filters "complaint_status_id <> 4"; a complaint that waits reads
+-- status 0 here so that the filter keeps it in the list (a NULL would drop it). The step
+-- flags carry "+ 0 * 10000000000" only to make them BIGINT like a_status; MariaDB narrows a
+-- plain IF() or a CAST to INT.
 CREATE ALGORITHM=MERGE VIEW show_check_all AS
   SELECT
-    s.*,
+    s.id, s.a_year, s.a_numb_id, s.date_key, s.DATE_TIME_UPPART, s.memo_name, s.memo_list_user,
+    s.full_name, s.cid, s.age, s.sex, s.sex_name, s.occupation, s.occupation_name,
+    s.type_org_id, s.type_org_name, s.call_status_id, s.call_status_name,
+    s.a_status, s.d_id, s.chk_admin, s.admin1, s.chkdate, s.chktime,
+    COALESCE(s.complaint_status_id, 0) AS complaint_status_id, s.complaint_status_name,
+    s.chw_code, s.amp_code, s.tmb_code, s.in_action_id, s.a_user, s.admin2,
+    s.a_date, s.b_date, s.c_date, s.d_date, s.end_status,
     IF(s.a_date IS NULL, 0, 1) + 0 * 10000000000 AS a_chk,
     IF(s.b_date IS NULL, 0, 1) + 0 * 10000000000 AS b_chk,
     IF(s.c_date IS NULL, 0, 1) + 0 * 10000000000 AS c_chk,

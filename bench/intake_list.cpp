@@ -1,0 +1,57 @@
+// Times the intake window from its creation until its list can be used: built offscreen, signed
+// in as a member of rights level 2, shown, the list read and laid out. Prints milliseconds.
+//
+//   bench-intake-list HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]
+
+#include "intake/ComeInU.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]\n", argv[0]);
+        return 2;
+    }
+    Connection conn;
+    conn.setServer(a.at(1));
+    conn.setPort(a.at(2).toInt());
+    conn.setUsername(a.at(3));
+    conn.setPassword(a.at(4));
+    conn.setDatabase(a.at(5));
+    conn.open();
+    const int runs = a.size() > 7 ? a.at(7).toInt() : 1;
+
+    MessageRecorder messages; // a denial or an error must not wait for a click
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        qint64 built = 0;
+        int rows = 0;
+        {
+            TComeInFrm w(&conn);
+            built = t.elapsed();
+            w.setSignedInUser(a.at(6), QStringLiteral("bench"));
+            w.show();
+            app.processEvents(); // first layout and paint of the list
+            rows = w.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->model()->rowCount();
+            const qint64 usable = t.elapsed();
+            std::printf("window_ms=%lld built_ms=%lld rows=%d\n", static_cast<long long>(usable),
+                        static_cast<long long>(built), rows);
+            std::fflush(stdout);
+        }
+        if (!messages.entries.isEmpty()) {
+            std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+            return 1;
+        }
+    }
+    return 0;
+}

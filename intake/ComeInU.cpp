@@ -1,0 +1,319 @@
+#include "ComeInU.h"
+
+#include "AddressCascade.h"
+
+#include "platform/db/DbError.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/ui/Messages.h"
+#include "platform/widgets/DataBinder.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QIcon>
+#include <QShowEvent>
+#include <QTime>
+#include <stdexcept>
+
+TComeInFrm *ComeInFrm = nullptr;
+
+namespace {
+// MariaDB's duplicate-key error: the complaint already has its handling record.
+constexpr unsigned kDuplicateKey = 1062;
+
+const QString kDefaultList = QStringLiteral("SELECT * FROM show_data_inc\n"
+                                            "WHERE a_status = 0\n"
+                                            "order by DATE_TIME_UPPART ASC");
+
+// Any of the four texts contains the search text; the pattern is one bound parameter.
+const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern"
+                                      " OR full_name LIKE :pattern OR cid LIKE :pattern"
+                                      " OR memo_name LIKE :pattern");
+
+[[noreturn]] void refuse(const QString &text) { throw std::runtime_error(text.toStdString()); }
+} // namespace
+
+TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
+    : QDialog(parent), ListQr(connection), DataQr(connection), DataChkQr(connection), ChkAdminQr(connection),
+      T_TypeQr(connection), P_TypeQr(connection), ActionQr(connection), PersonQr(connection), StatusQr(connection)
+{
+    ComeInFrm = this;
+    ui.setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    ui.bottomBar->setStyleSheet(QStringLiteral(
+        "QFrame#bottomBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4ecf7, stop:1 #c9d9ee);"
+        " border-top: 1px solid #8eaad6; }"));
+    ui.txtAdmin->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f3f77;"));
+    ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));
+    ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());
+    ui.txtID2->setAccessibleName(QStringLiteral("รหัส"));
+
+    ListQr.setSql(kDefaultList);
+    ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
+    DataQr.setSql(QStringLiteral("select * from data_level_detail\n"
+                                 "where id = :id"));
+    T_TypeQr.setSql(QStringLiteral("SELECT * FROM type_org"));
+    P_TypeQr.setSql(QStringLiteral("SELECT * FROM call_status"));
+    ActionQr.setSql(QStringLiteral("select * from in_action"));
+    PersonQr.setSql(QStringLiteral("select * \n"
+                                   "from user_regist \n"
+                                   "WHERE mm_id=3"));
+    StatusQr.setSql(QStringLiteral("select * from complaint_status"));
+
+    setupList();
+    setupBindings();
+
+    ui.cxPageControl1->setCurrentIndex(0);
+    ui.cxPageControl1->setTabEnabled(1, false);
+
+    connect(ui.cxButton1, &QPushButton::clicked, this, &TComeInFrm::cxButton1Click);
+    connect(ui.cxButton2, &QPushButton::clicked, this, &TComeInFrm::cxButton2Click);
+    connect(ui.cxButton3, &QPushButton::clicked, this, &TComeInFrm::cxButton3Click);
+    connect(ui.cxButton4, &QPushButton::clicked, this, &TComeInFrm::cxButton4Click);
+    connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TComeInFrm::cxGrid1DBTableView1CellClick);
+
+    guarded(this, [this] {
+        countList();
+        T_TypeQr.open();
+        P_TypeQr.open();
+        m_cascade->openLists();
+        ActionQr.open();
+        PersonQr.open();
+        StatusQr.open();
+        DataQr.open(); // no complaint number yet: no row
+    });
+}
+
+TComeInFrm::~TComeInFrm()
+{
+    if (ComeInFrm == this)
+        ComeInFrm = nullptr;
+}
+
+void TComeInFrm::setupList()
+{
+    const QIcon received(QStringLiteral(":/intake/icons/received.png"));
+    const QIcon waiting(QStringLiteral(":/intake/icons/waiting.png"));
+    DataGrid *grid = ui.cxGrid1DBTableView1;
+    grid->setDataSet(&ListQr, {GridColumn::number(), GridColumn::text(QStringLiteral("memo_name"), QStringLiteral("เรื่องร้องเรียน")),
+                               GridColumn::text(QStringLiteral("date_key"), QStringLiteral("วันที่ส่งเรื่อง")),
+                               GridColumn::icon(QStringLiteral("a_status"), QString(),
+                                                {{QStringLiteral("1"), received}, {QStringLiteral("0"), waiting}})});
+    // Fixed widths: sizing to contents would measure every row of a long list.
+    QHeaderView *h = grid->horizontalHeader();
+    const QFontMetrics fm(grid->font());
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->resizeSection(0, fm.horizontalAdvance(QStringLiteral("000,000")) + 16);
+    h->setSectionResizeMode(1, QHeaderView::Stretch);
+    h->resizeSection(2, qMax(fm.horizontalAdvance(QStringLiteral("0000-00-00")),
+                             fm.horizontalAdvance(QStringLiteral("วันที่ส่งเรื่อง"))) + 24);
+    h->resizeSection(3, 30);
+}
+
+void TComeInFrm::setupBindings()
+{
+    m_listBinder = new DataBinder(&ListQr, this);
+    m_listBinder->bind(ui.txtCid, QStringLiteral("cid"));
+    m_listBinder->bind(ui.txtFullName, QStringLiteral("full_name"));
+    m_listBinder->bind(ui.txtAge, QStringLiteral("age"));
+    m_listBinder->bind(ui.txtSex, QStringLiteral("sex_name"));
+    m_listBinder->bind(ui.txtOccupation, QStringLiteral("occupation_name"));
+    m_listBinder->bind(ui.txtTelephone, QStringLiteral("telephone"));
+    m_listBinder->bind(ui.txtNumb, QStringLiteral("numb"));
+    m_listBinder->bind(ui.txtMoo, QStringLiteral("moo"));
+    m_listBinder->bind(ui.txtTmbName, QStringLiteral("tmb"));
+    m_listBinder->bind(ui.txtAmpName, QStringLiteral("amp"));
+    m_listBinder->bind(ui.txtChwName, QStringLiteral("chw"));
+    m_listBinder->bind(ui.txtMemoName, QStringLiteral("memo_name"));
+    m_listBinder->bind(ui.txtMemoList, QStringLiteral("memo_list_user"));
+    m_listBinder->bind(ui.txtTypeName, QStringLiteral("type_org_name"));
+    m_listBinder->bind(ui.txtCallName, QStringLiteral("call_status_name"));
+    m_listBinder->bind(ui.txtID1, QStringLiteral("id"));
+    m_listBinder->bind(ui.cxDBTextEdit9, QStringLiteral("memo_name"));
+
+    ui.txtTtype->setListSource(&T_TypeQr, QStringLiteral("type_org_id"), QStringLiteral("type_org_name"));
+    ui.txtPtype->setListSource(&P_TypeQr, QStringLiteral("call_status_id"), QStringLiteral("call_status_name"));
+    ui.txtAction->setListSource(&ActionQr, QStringLiteral("in_action_id"), QStringLiteral("in_action_name"));
+    ui.cxDBLookupComboBox1->setListSource(&StatusQr, QStringLiteral("complaint_status_id"),
+                                          QStringLiteral("complaint_status_name"));
+    ui.txtA_User->setListSource(&PersonQr, QStringLiteral("user_cid"), QStringLiteral("user_fullname"));
+
+    m_dataBinder = new DataBinder(&DataQr, this);
+    m_dataBinder->bind(ui.txtID2, QStringLiteral("id"));
+    m_dataBinder->bind(ui.txtDate2, QStringLiteral("chkdate"));
+    m_dataBinder->bind(ui.txtTime2, QStringLiteral("chktime"));
+    m_dataBinder->bind(ui.txtChk_Admin, QStringLiteral("chk_admin"));
+    m_dataBinder->bind(ui.txtTtype, QStringLiteral("type_org_id"));
+    m_dataBinder->bind(ui.txtPtype, QStringLiteral("call_status_id"));
+    m_cascade = new AddressCascade(ListQr.connection(), m_dataBinder, ui.txtCHW, ui.txtAMP, ui.txtTMB, this);
+    m_dataBinder->bind(ui.txtAction, QStringLiteral("in_action_id"));
+    m_dataBinder->bind(ui.cxDBLookupComboBox1, QStringLiteral("complaint_status_id"));
+    m_dataBinder->bind(ui.txtA_User, QStringLiteral("a_user"));
+}
+
+void TComeInFrm::setSignedInUser(const QString &cid, const QString &fullName)
+{
+    m_userCid = cid;
+    m_userName = fullName;
+}
+
+void TComeInFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        guarded(this, [this] { FormShow(); });
+}
+
+void TComeInFrm::ListQrAfterOpen(Query &query) { showCount(query.recordCount()); }
+
+void TComeInFrm::showCount(qint64 rows)
+{
+    ui.txtCount->setText(QStringLiteral("รอลงรับ : ") + QString::number(rows) + QStringLiteral(" เรื่อง"));
+}
+
+// The rows of the list as built are never seen: with the right the opening reads the list again,
+// without it the opening empties it. Only their number shows, so building counts them, which
+// spares a long list being read twice before it can be used.
+void TComeInFrm::countList()
+{
+    Query count(ListQr.connection());
+    count.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + ListQr.sql() + QStringLiteral(") waiting"));
+    count.open();
+    showCount(count.value(0, 0).toLongLong());
+}
+
+void TComeInFrm::readList()
+{
+    BusyCursor busy;
+    ListQr.reopen();
+}
+
+bool TComeInFrm::hasRight()
+{
+    ChkAdminQr.setSql(QStringLiteral("select *  from user_regist      WHERE mm_id IN (1,2)    AND user_cid=:cid"));
+    ChkAdminQr.setParam(QStringLiteral("cid"), ui.txtCID2->text());
+    ChkAdminQr.open();
+    return ChkAdminQr.recordCount() > 0;
+}
+
+void TComeInFrm::FormShow()
+{
+    ui.cxPageControl1->setCurrentIndex(0);
+    ui.txtAdmin->setText(m_userName);
+    ui.txtCID2->setText(m_userCid);
+    if (!hasRight()) {
+        Messages::information(this, QStringLiteral("ไม่มีสิทธิในการลงรับเรื่องเรียน!!!"));
+        ListQr.close();
+        ui.cxPageControl1->hide();
+        return;
+    }
+    ui.cxButton2->setEnabled(true);
+    readList();
+    T_TypeQr.reopen();
+    P_TypeQr.reopen();
+}
+
+void TComeInFrm::cxButton1Click()
+{
+    guarded(this, [this] {
+        if (!hasRight()) {
+            ListQr.close();
+            Messages::information(this, QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!"));
+            return;
+        }
+        const QString text = ui.txtSearch->text(); // as typed: spaces are a search too
+        QString sql;
+        if (ui.cxCheckBox1->isChecked())
+            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE ") + kMatch
+                  + QStringLiteral(" ORDER BY DATE_TIME_UPPART ASC");
+        else if (text.isEmpty())
+            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 ORDER BY DATE_TIME_UPPART ASC  ");
+        else
+            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 AND (") + kMatch
+                  + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
+        ListQr.setSql(sql);
+        ListQr.setParam(QStringLiteral("pattern"), QString(u'%' + text + u'%'));
+        readList();
+    });
+}
+
+void TComeInFrm::cxGrid1DBTableView1CellClick()
+{
+    ui.cxPageControl1->setCurrentIndex(0);
+    ui.cxPageControl1->setTabEnabled(1, false);
+}
+
+void TComeInFrm::cxButton2Click()
+{
+    guarded(this, [this] {
+        // Without a selected complaint there is nothing to receive: never a record without a number.
+        const QVariant id = ListQr.isActive() && ListQr.currentRow() >= 0 ? ListQr.value(QStringLiteral("id")) : QVariant();
+        if (id.isNull()) {
+            Messages::information(this, QStringLiteral("กรุณาเลือกเรื่องร้องเรียนจากรายการก่อน"));
+            return;
+        }
+        ui.cxPageControl1->setTabEnabled(1, true);
+        ui.cxPageControl1->setCurrentIndex(1);
+
+        m_cascade->openLists();
+        ActionQr.reopen();
+        PersonQr.reopen();
+        StatusQr.reopen();
+
+        DataChkQr.setSql(QStringLiteral("select * from data_level_detail where id=:id"));
+        DataChkQr.setParam(QStringLiteral("id"), id);
+        DataChkQr.open();
+
+        DataQr.close(); // unsaved entries of an earlier continue are dropped
+        DataQr.setParam(QStringLiteral("id"), id);
+        DataQr.open();
+        if (DataChkQr.recordCount() > 0 && DataQr.recordCount() > 0) {
+            DataQr.edit(); // the stored stamps stay as they are
+        } else {
+            const QTime now = QTime::currentTime();
+            DataQr.append();
+            DataQr.setValue(QStringLiteral("id"), id);
+            DataQr.setValue(QStringLiteral("chkdate"), QDate::currentDate());
+            DataQr.setValue(QStringLiteral("chktime"), QTime(now.hour(), now.minute(), now.second()));
+            DataQr.setValue(QStringLiteral("chk_admin"), ui.txtCID2->text());
+        }
+    });
+}
+
+void TComeInFrm::cxButton3Click()
+{
+    guarded(this, [this] {
+        // Both groupings are required; name the one that is missing.
+        const auto requireWholeNumber = [](const LookupCombo *combo, const QString &caption) {
+            bool ok = false;
+            const QVariant v = combo->value();
+            if (!v.isNull())
+                v.toString().toInt(&ok);
+            if (!ok)
+                refuse(QStringLiteral("กรุณาเลือก \"%1\" ก่อนบันทึก").arg(caption));
+        };
+        requireWholeNumber(ui.txtTtype, QStringLiteral("จัดกลุ่มตามประเภท"));
+        requireWholeNumber(ui.txtPtype, QStringLiteral("จัดกลุ่มตามปัญหา"));
+        if (!DataQr.isEditing())
+            throw DbError(QStringLiteral("The handling record is not in edit or insert mode: nothing to save."));
+
+        const bool inserting = DataQr.state() == Query::Insert;
+        try {
+            DataQr.post();
+        } catch (const DbError &e) {
+            // Another officer received this complaint meanwhile; the entries stay on screen.
+            if (inserting && e.code() == kDuplicateKey)
+                throw DbError(QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
+                                             " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่ท่านกรอกยังคงอยู่บนหน้าจอ\n\n")
+                                  + e.text(),
+                              e.code());
+            throw;
+        }
+        readList();
+    });
+}
+
+void TComeInFrm::cxButton4Click() { reject(); }

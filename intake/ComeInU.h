@@ -1,0 +1,67 @@
+#pragma once
+// The intake window: the complaints waiting to be received, a search over them, the complaint
+// under review (tab 1) and its handling record being received (tab 2). Only members of rights
+// level 1 or 2 may work here; the check is repeated at every opening and search.
+
+#include <QDialog>
+#include <QString>
+
+#include "platform/db/Query.h"
+#include "ui_ComeInU.h"
+
+class AddressCascade;
+class Connection;
+class DataBinder;
+
+class TComeInFrm : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the window and reads its lists (the complaint list with its default statement).
+    explicit TComeInFrm(Connection *connection, QWidget *parent = nullptr);
+    ~TComeInFrm() override;
+
+    // The signed-in member, copied into txtCID2 and txtAdmin each time the window is shown.
+    void setSignedInUser(const QString &cid, const QString &fullName);
+
+    AddressCascade *cascade() const { return m_cascade; }
+
+    Query ListQr;
+    Query DataQr;
+    Query DataChkQr;
+    Query ChkAdminQr;
+    Query T_TypeQr;
+    Query P_TypeQr;
+    Query ActionQr;
+    Query PersonQr;
+    Query StatusQr;
+
+public slots:
+    void FormShow();
+    void cxButton1Click();               // search
+    void cxGrid1DBTableView1CellClick(); // click on the list
+    void cxButton2Click();               // continue with the selected complaint
+    void cxButton3Click();               // save / receive
+    void cxButton4Click();               // exit
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ListQrAfterOpen(Query &query);
+    void showCount(qint64 rows);
+    void countList();
+    bool hasRight();
+    void readList();
+    void setupList();
+    void setupBindings();
+
+    Ui::TComeInFrm ui;
+    DataBinder *m_listBinder = nullptr;
+    DataBinder *m_dataBinder = nullptr;
+    AddressCascade *m_cascade = nullptr;
+    QString m_userCid;
+    QString m_userName;
+};
+
+// Set while the window exists.
+extern TComeInFrm *ComeInFrm;

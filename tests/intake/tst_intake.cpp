@@ -1,0 +1,545 @@
+// The intake window against the real private MariaDB: rights, the search, the road of one
+// complaint, the address cascade, the mended faults and the row numbers of a long list.
+
+#include "intake/AddressCascade.h"
+#include "intake/ComeInU.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Messages.h"
+#include "platform/widgets/DataBinder.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/LookupCombo.h"
+#include "tests/support/TestDb.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <memory>
+
+#include "platform/widgets/NullableDateEdit.h"
+
+namespace {
+const QString kLevel1 = QStringLiteral("1111111111111");
+const QString kLevel2 = QStringLiteral("2222222222222");
+const QString kLevel2Spare = QStringLiteral("2222222222299"); // loses the right in one test
+const QString kLevel3 = QStringLiteral("3333333333333");
+const QString kDenied = QStringLiteral("ไม่มีสิทธิในการลงรับเรื่องเรียน!!!");
+const QString kNoRight = QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!");
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+} // namespace
+
+class TestIntake : public QObject {
+    Q_OBJECT
+
+    TestDb::Params params;
+    Connection conn;
+
+    QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
+
+    std::unique_ptr<TComeInFrm> open(const QString &cid, Connection *c = nullptr)
+    {
+        auto w = std::make_unique<TComeInFrm>(c ? c : &conn);
+        w->setSignedInUser(cid, QStringLiteral("ผู้ทดสอบ ") + cid);
+        w->show();
+        return w;
+    }
+
+    static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
+    static QTabWidget *tabs(QWidget *w) { return child<QTabWidget>(w, "cxPageControl1"); }
+    static QString count(QWidget *w) { return child<QLabel>(w, "txtCount")->text(); }
+
+    // Complaint numbers in the order the list shows them.
+    static QList<int> listed(TComeInFrm *w)
+    {
+        QList<int> ids;
+        DataGrid *g = grid(w);
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            ids << w->ListQr.value(g->sourceRow(r), w->ListQr.fieldIndex(QStringLiteral("id"))).toInt();
+        return ids;
+    }
+
+    static void search(QWidget *w, const QString &text, bool all)
+    {
+        child<QLineEdit>(w, "txtSearch")->setText(text);
+        child<QCheckBox>(w, "cxCheckBox1")->setChecked(all);
+        QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+    }
+
+    // Clicks the list row of a complaint, as the officer does.
+    static void clickComplaint(TComeInFrm *w, int id)
+    {
+        DataGrid *g = grid(w);
+        const int row = listed(w).indexOf(id);
+        QVERIFY2(row >= 0, qPrintable(QStringLiteral("complaint %1 is not listed").arg(id)));
+        g->scrollTo(g->model()->index(row, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
+        QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), id);
+    }
+
+    static void clickButton(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
+
+    // Picks an entry of a drop-down by its shown name, through its pop-up list.
+    static void choose(QWidget *w, const char *combo, const QString &text)
+    {
+        LookupCombo *c = child<LookupCombo>(w, combo);
+        const int i = c->findText(text);
+        QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1 has no %2").arg(QLatin1String(combo), text)));
+        c->showPopup();
+        QAbstractItemView *view = c->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex idx = view->model()->index(i, 0);
+        view->scrollTo(idx);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(c->displayText(), text);
+    }
+
+    static QStringList items(QWidget *w, const char *combo)
+    {
+        LookupCombo *c = child<LookupCombo>(w, combo);
+        QStringList names;
+        for (int i = 0; i < c->count(); ++i)
+            names << c->itemText(i);
+        return names;
+    }
+
+    static int waitingInDb(TestIntake *t) { return t->sql(QStringLiteral("select count(*) from show_data_inc where a_status = 0")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        params = TestDb::create(QStringLiteral("t_intake"), {TestDb::sourceDir() + QStringLiteral("/tests/intake/fixture.sql")});
+        TestDb::configure(conn, params);
+        conn.open();
+    }
+
+    // Each test starts from the fixture: only complaints 5 and 6 received, rights as loaded.
+    void init()
+    {
+        sql(QStringLiteral("DELETE FROM data_level_detail WHERE id NOT IN (5, 6);"
+                           "UPDATE user_regist SET mm_id = 2 WHERE user_cid = '2222222222299';"));
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("cid");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("level 1") << kLevel1 << true;
+        QTest::newRow("level 2") << kLevel2 << true;
+        QTest::newRow("level 3 only") << kLevel3 << false;
+        QTest::newRow("not a member") << QStringLiteral("9999999999999") << false;
+    }
+    void rights()
+    {
+        QFETCH(QString, cid);
+        QFETCH(bool, allowed);
+        MessageRecorder rec;
+        auto w = open(cid);
+        QCOMPARE(child<QLabel>(w.get(), "txtCID2")->text(), cid);
+        QVERIFY(child<QLabel>(w.get(), "txtCID2")->isHidden());
+        QCOMPARE(child<QLabel>(w.get(), "txtAdmin")->text(), QStringLiteral("ผู้ทดสอบ ") + cid);
+        // The count of the list read when the window was built stays, granted or not.
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
+        QCOMPARE(rec.texts(), allowed ? QStringList() : QStringList{kDenied});
+        QCOMPARE(grid(w.get())->model()->rowCount(), allowed ? 4 : 0);
+        QCOMPARE(tabs(w.get())->isVisible(), allowed);
+        QCOMPARE(tabs(w.get())->currentIndex(), 0);
+        QVERIFY(!tabs(w.get())->isTabEnabled(1));
+        if (!allowed) {
+            search(w.get(), QString(), false);
+            QCOMPARE(rec.texts(), (QStringList{kDenied, kNoRight}));
+            QCOMPARE(grid(w.get())->model()->rowCount(), 0);
+        }
+    }
+
+    void rightWithdrawnWhileOpen()
+    {
+        MessageRecorder rec;
+        auto w = open(kLevel2Spare);
+        QCOMPARE(listed(w.get()), (QList<int>{1, 2, 3, 4}));
+        sql(QStringLiteral("UPDATE user_regist SET mm_id = 3 WHERE user_cid = '2222222222299'"));
+        search(w.get(), QStringLiteral("ไฟฟ้า"), false);
+        QCOMPARE(rec.texts(), QStringList{kNoRight});
+        QCOMPARE(grid(w.get())->model()->rowCount(), 0);
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง")); // closing leaves the label
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QList<int>>("ids"); // in list order: oldest sending time first
+        using L = QList<int>;
+        QTest::newRow("year-month") << "2024-02" << false << L{2, 3};
+        QTest::newRow("year-month, all") << "2024-02" << true << L{2, 3, 6};
+        QTest::newRow("part of a name") << "ใจดี" << false << L{1};
+        QTest::newRow("part of a citizen number") << "00000022" << false << L{2};
+        QTest::newRow("part of a subject") << "ถนนชำรุด" << false << L{1};
+        QTest::newRow("part of a subject, all") << "ถนนชำรุด" << true << L{1, 5};
+        QTest::newRow("received never without all") << "ครบถ้วน" << false << L{};
+        QTest::newRow("received, all") << "ครบถ้วน" << true << L{6};
+        QTest::newRow("quote") << "O'Neil" << false << L{3};
+        QTest::newRow("percent") << "%" << false << L{1, 2, 3, 4};
+        QTest::newRow("percent, all") << "%" << true << L{1, 5, 2, 3, 6, 4};
+        QTest::newRow("empty") << "" << false << L{1, 2, 3, 4};
+        QTest::newRow("empty, all") << "" << true << L{1, 5, 2, 3, 6, 4};
+        // Spaces are searched as typed: only the complaints with a space somewhere.
+        QTest::newRow("one space") << " " << false << L{1, 2, 3};
+        QTest::newRow("spaces only") << "   " << false << L{};
+        QTest::newRow("one space, all") << " " << true << L{1, 5, 2, 3, 6};
+        QTest::newRow("no match") << "ไม่มีเรื่องนี้" << true << L{};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, all);
+        QFETCH(QList<int>, ids);
+        MessageRecorder rec;
+        auto w = open(kLevel2);
+        search(w.get(), text, all);
+        QCOMPARE(listed(w.get()), ids);
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : %1 เรื่อง").arg(ids.size()));
+        QCOMPARE(rec.texts(), QStringList());
+        // The statement of the search serves the next re-read as well.
+        w->ListQr.reopen();
+        QCOMPARE(listed(w.get()), ids);
+    }
+
+    void listShowsIconsAndTab1()
+    {
+        auto w = open(kLevel1);
+        search(w.get(), QString(), true);
+        DataGrid *g = grid(w.get());
+        QCOMPARE(g->cellText(1, 1), QStringLiteral("ถนนชำรุดซอยห้า"));
+        QCOMPARE(g->cellText(1, 2), QStringLiteral("2024-01-20"));
+        const QIcon received = g->model()->index(1, 3).data(Qt::DecorationRole).value<QIcon>();
+        const QIcon waiting = g->model()->index(0, 3).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!received.isNull() && !waiting.isNull());
+        QVERIFY(received.pixmap(16).toImage() != waiting.pixmap(16).toImage());
+        clickComplaint(w.get(), 3);
+        QCOMPARE(child<QLineEdit>(w.get(), "txtCid")->text(), QStringLiteral("1100100000033"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtFullName")->text(), QStringLiteral("O'Neil สมิท"));
+        QCOMPARE(child<QSpinBox>(w.get(), "txtAge")->value(), 52);
+        QCOMPARE(child<QLineEdit>(w.get(), "txtSex")->text(), QStringLiteral("ชาย"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtOccupation")->text(), QStringLiteral("พนักงานบริษัทเอกชน"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtTelephone")->text(), QStringLiteral("0810000003"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtNumb")->text(), QStringLiteral("77"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtMoo")->text(), QStringLiteral("1"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtTmbName")->text(), QStringLiteral("นาดี"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtAmpName")->text(), QStringLiteral("นาดี"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtChwName")->text(), QStringLiteral("บ้านเรา"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtMemoName")->text(), QStringLiteral("น้ำประปาไม่ไหล 100%"));
+        QCOMPARE(child<QPlainTextEdit>(w.get(), "txtMemoList")->toPlainText(), QStringLiteral("ไม่มีน้ำใช้สามวัน"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtTypeName")->text(), QStringLiteral("ขอความช่วยเหลือ"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtCallName")->text(), QStringLiteral("ถนน ไฟฟ้า ประปา สาธารณูปโภค"));
+        // Every editor is reachable by its caption.
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->buddy())
+                QVERIFY2(!l->text().isEmpty(), qPrintable(l->objectName()));
+        QCOMPARE(child<QLabel>(w.get(), "lblA_User")->buddy(), child<LookupCombo>(w.get(), "txtA_User"));
+    }
+
+    void roadOfOneComplaint()
+    {
+        MessageRecorder rec;
+        auto w = open(kLevel2);
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
+        clickComplaint(w.get(), 2);
+        const QTime before = QTime::currentTime().addSecs(-1);
+        clickButton(w.get(), "cxButton2");
+        QVERIFY(tabs(w.get())->isTabEnabled(1));
+        QCOMPARE(tabs(w.get())->currentIndex(), 1);
+        QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("2"));
+        QCOMPARE(child<QLineEdit>(w.get(), "cxDBTextEdit9")->text(), QStringLiteral("ไฟฟ้าดับบ่อย"));
+        QCOMPARE(child<NullableDateEdit>(w.get(), "txtDate2")->value(), QVariant(QDate::currentDate()));
+        QVERIFY(child<QTimeEdit>(w.get(), "txtTime2")->time() >= before);
+        QCOMPARE(child<QLineEdit>(w.get(), "txtChk_Admin")->text(), kLevel2);
+        QVERIFY(!child<QLineEdit>(w.get(), "txtChk_Admin")->isEnabled());
+        QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("2")); // continue writes nothing
+
+        choose(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
+        choose(w.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
+        choose(w.get(), "txtCHW", QStringLiteral("จังหวัดบ้านเรา"));
+        choose(w.get(), "txtAMP", QStringLiteral("อำเภอนาดี"));
+        choose(w.get(), "txtTMB", QStringLiteral("ตำบลนาดี"));
+        choose(w.get(), "txtAction", QStringLiteral("อยู่ในอำนาจหน้าที่"));
+        choose(w.get(), "cxDBLookupComboBox1", QStringLiteral("รับเรื่องและส่งต่อหน่วยงานที่เกี่ยวข้อง"));
+        choose(w.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(rec.texts(), QStringList());
+
+        QCOMPARE(listed(w.get()), (QList<int>{1, 3, 4}));
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 3 เรื่อง"));
+        QCOMPARE(tabs(w.get())->currentIndex(), 1);
+        QCOMPARE(sql("select concat_ws('|', a_status, end_status, a_user, admin2, admin1, type_org_id, call_status_id,"
+                     " chw_code, amp_code, tmb_code, in_action_id, complaint_status_id, chkdate = curdate())"
+                     " from show_data_inc where id = 2"),
+                 QStringLiteral("1|1|3333333333333|นายสาม ผู้รับผิดชอบ|นายสอง ลงรับ|2|3|99|02|01|1|2|1"));
+        // Saving again with nothing changed is refused by the data layer; nothing is written.
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(rec.entries.size(), 1);
+        QVERIFY(rec.last().contains(QStringLiteral("not in edit or insert mode")));
+        QCOMPARE(sql("select count(*) from data_level_detail where id = 2"), QStringLiteral("1"));
+        rec.clear();
+
+        // Later, through "all": the stored record with its stamps; a change updates it.
+        search(w.get(), QString(), true);
+        clickComplaint(w.get(), 2);
+        const QString storedTime = sql("select chktime from data_level_detail where id = 2");
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(child<QTimeEdit>(w.get(), "txtTime2")->time().toString(QStringLiteral("HH:mm:ss")), storedTime);
+        QCOMPARE(child<LookupCombo>(w.get(), "txtTMB")->displayText(), QStringLiteral("ตำบลนาดี"));
+        choose(w.get(), "txtAction", QStringLiteral("ไม่อยู่ในอำนาจหน้าที่"));
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(sql("select concat_ws('|', count(*), max(in_action_id), max(chktime), max(type_org_id))"
+                     " from data_level_detail where id = 2"),
+                 QStringLiteral("1|2|%1|2").arg(storedTime));
+    }
+
+    void storedRecordShowsItsStampsAndNames()
+    {
+        auto w = open(kLevel1);
+        search(w.get(), QStringLiteral("ซอยห้า"), true);
+        clickComplaint(w.get(), 5);
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(child<NullableDateEdit>(w.get(), "txtDate2")->value(), QVariant(QDate(2024, 1, 21)));
+        QCOMPARE(child<QTimeEdit>(w.get(), "txtTime2")->time(), QTime(10, 15, 30));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtChk_Admin")->text(), kLevel2);
+        QCOMPARE(child<LookupCombo>(w.get(), "txtCHW")->displayText(), QStringLiteral("จังหวัดบ้านเรา"));
+        QCOMPARE(child<LookupCombo>(w.get(), "txtAMP")->displayText(), QStringLiteral("อำเภอเมืองบ้านเรา"));
+        QCOMPARE(child<LookupCombo>(w.get(), "txtTMB")->displayText(), QStringLiteral("ตำบลริมน้ำ"));
+        QCOMPARE(child<LookupCombo>(w.get(), "txtTtype")->displayText(), QStringLiteral("แจ้งเบาะแส"));
+        QCOMPARE(child<LookupCombo>(w.get(), "txtA_User")->displayText(), QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        // A click on the list goes back to tab 1 and leaves the record alone.
+        clickComplaint(w.get(), 5);
+        QCOMPARE(tabs(w.get())->currentIndex(), 0);
+        QVERIFY(!tabs(w.get())->isTabEnabled(1));
+        // Continue on another complaint: the lists follow the new, empty record.
+        search(w.get(), QString(), false);
+        clickComplaint(w.get(), 1);
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(child<LookupCombo>(w.get(), "txtCHW")->displayText(), QString());
+        QCOMPARE(items(w.get(), "txtAMP"), QStringList());
+        QCOMPARE(items(w.get(), "txtTMB"), QStringList());
+    }
+
+    void cascade_data()
+    {
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("district");
+        QTest::addColumn<QString>("otherProvince"); // chosen last, while the district is held
+        QTest::addColumn<QStringList>("districts");
+        QTest::addColumn<QStringList>("subDistricts");
+        QTest::addColumn<QString>("districtShown");
+        QTest::addColumn<QString>("storedDistrict");
+        const QString home = QStringLiteral("จังหวัดบ้านเรา"), near = QStringLiteral("จังหวัดข้างเคียง");
+        const QString town = QStringLiteral("อำเภอเมืองบ้านเรา"), nadee = QStringLiteral("อำเภอนาดี");
+        QTest::newRow("new record") << "" << "" << "" << QStringList() << QStringList() << "" << "";
+        QTest::newRow("province") << home << "" << "" << QStringList{town, nadee} << QStringList() << "" << "";
+        QTest::newRow("district, with its own row") << home << town << "" << QStringList{town, nadee}
+                                                    << QStringList{town, QStringLiteral("ตำบลในเมือง"), QStringLiteral("ตำบลริมน้ำ")}
+                                                    << town << "01";
+        QTest::newRow("province without districts") << QStringLiteral("จังหวัดไม่มีอำเภอ") << "" << "" << QStringList()
+                                                     << QStringList() << "" << "";
+        // The held district code stays; the combo names the other province's district of that code.
+        QTest::newRow("other province, same code") << home << town << near << QStringList{QStringLiteral("อำเภอเมืองข้างเคียง")}
+                                                   << QStringList{town, QStringLiteral("ตำบลในเมือง"), QStringLiteral("ตำบลริมน้ำ")}
+                                                   << QStringLiteral("อำเภอเมืองข้างเคียง") << "01";
+        QTest::newRow("other province, no such code") << home << nadee << near << QStringList{QStringLiteral("อำเภอเมืองข้างเคียง")}
+                                                      << QStringList{nadee, QStringLiteral("ตำบลนาดี")} << "" << "02";
+    }
+    void cascade()
+    {
+        QFETCH(QString, province);
+        QFETCH(QString, district);
+        QFETCH(QString, otherProvince);
+        QFETCH(QStringList, districts);
+        QFETCH(QStringList, subDistricts);
+        QFETCH(QString, districtShown);
+        QFETCH(QString, storedDistrict);
+        MessageRecorder rec;
+        auto w = open(kLevel1);
+        clickComplaint(w.get(), 4);
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(items(w.get(), "txtAMP"), QStringList());
+        QCOMPARE(items(w.get(), "txtTMB"), QStringList());
+        QVERIFY(items(w.get(), "txtCHW").contains(QStringLiteral("จังหวัดบ้านเรา")));
+        if (!province.isEmpty())
+            choose(w.get(), "txtCHW", province);
+        if (!district.isEmpty())
+            choose(w.get(), "txtAMP", district);
+        if (!otherProvince.isEmpty())
+            choose(w.get(), "txtCHW", otherProvince);
+        QCOMPARE(items(w.get(), "txtAMP"), districts);
+        QCOMPARE(items(w.get(), "txtTMB"), subDistricts);
+        QCOMPARE(child<LookupCombo>(w.get(), "txtAMP")->displayText(), districtShown);
+        QCOMPARE(w->DataQr.value(QStringLiteral("amp_code")).toString(), storedDistrict);
+        QCOMPARE(rec.texts(), QStringList());
+    }
+
+    void twinShowsButNeverChooses()
+    {
+        // The processing window's copy: same lists, driven by the record only.
+        Query record(&conn);
+        record.setSql(QStringLiteral("select * from data_level_detail where id = :id"));
+        QWidget host;
+        auto *chw = new LookupCombo(&host), *amp = new LookupCombo(&host), *tmb = new LookupCombo(&host);
+        DataBinder binder(&record);
+        AddressCascade twin(&conn, &binder, chw, amp, tmb);
+        twin.setChoosable(false);
+        twin.openLists();
+        QCOMPARE(amp->count(), 0);
+        record.setParam(QStringLiteral("id"), 6);
+        record.open();
+        QVERIFY(!chw->isEnabled() && !amp->isEnabled() && !tmb->isEnabled());
+        QCOMPARE(chw->displayText(), QStringLiteral("จังหวัดข้างเคียง"));
+        QCOMPARE(amp->displayText(), QStringLiteral("อำเภอเมืองข้างเคียง"));
+        QCOMPARE(tmb->displayText(), QStringLiteral("ตำบลหัวทุ่ง"));
+        record.setParam(QStringLiteral("id"), 5);
+        record.reopen();
+        QCOMPARE(tmb->displayText(), QStringLiteral("ตำบลริมน้ำ"));
+    }
+
+    void continueWithoutComplaint_data()
+    {
+        QTest::addColumn<bool>("withdrawRight");
+        QTest::newRow("empty list") << false;
+        QTest::newRow("list closed after the right was withdrawn") << true;
+    }
+    void continueWithoutComplaint()
+    {
+        QFETCH(bool, withdrawRight);
+        MessageRecorder rec;
+        auto w = open(kLevel2Spare);
+        if (withdrawRight)
+            sql(QStringLiteral("UPDATE user_regist SET mm_id = 3 WHERE user_cid = '2222222222299'"));
+        search(w.get(), QStringLiteral("ไม่มีเรื่องนี้"), false);
+        rec.clear();
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("กรุณาเลือกเรื่องร้องเรียนจากรายการก่อน")});
+        QVERIFY(!tabs(w.get())->isTabEnabled(1));
+        QCOMPARE(tabs(w.get())->currentIndex(), 0);
+        QCOMPARE(w->DataQr.recordCount(), 0);
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("2"));
+    }
+
+    void secondOfficerCannotReceiveTwice()
+    {
+        MessageRecorder rec;
+        auto first = open(kLevel2);
+        auto second = open(kLevel1);
+        for (TComeInFrm *w : {first.get(), second.get()}) {
+            clickComplaint(w, 4);
+            clickButton(w, "cxButton2");
+        }
+        choose(first.get(), "txtTtype", QStringLiteral("ร้องเรียน/ร้องทุกข์"));
+        choose(first.get(), "txtPtype", QStringLiteral("สิ่งแวดล้อม มลพิษ เหตุรำคาญ"));
+        choose(first.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        clickButton(first.get(), "cxButton3");
+        QCOMPARE(rec.texts(), QStringList());
+
+        choose(second.get(), "txtTtype", QStringLiteral("ชมเชย"));
+        choose(second.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
+        choose(second.get(), "txtA_User", QStringLiteral("นางสามสี่ ผู้รับผิดชอบ"));
+        clickButton(second.get(), "cxButton3");
+        QCOMPARE(rec.entries.size(), 1);
+        QVERIFY(rec.entries.first().isError);
+        QVERIFY2(rec.last().contains(QStringLiteral("ถูกลงรับไปแล้ว")), qPrintable(rec.last()));
+        // The second officer's entries stay on screen, still unsaved.
+        QCOMPARE(child<LookupCombo>(second.get(), "txtTtype")->displayText(), QStringLiteral("ชมเชย"));
+        QCOMPARE(second->DataQr.state(), Query::Insert);
+        QCOMPARE(sql("select concat_ws('|', count(*), max(chk_admin), max(type_org_id), max(a_user))"
+                     " from data_level_detail where id = 4"),
+                 QStringLiteral("1|2222222222222|1|3333333333333"));
+    }
+
+    void saveNeedsBothGroupings_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no type") << "" << "ยาเสพติด" << "จัดกลุ่มตามประเภท";
+        QTest::newRow("no problem") << "แจ้งเบาะแส" << "" << "จัดกลุ่มตามปัญหา";
+        QTest::newRow("neither") << "" << "" << "จัดกลุ่มตามประเภท";
+    }
+    void saveNeedsBothGroupings()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, problem);
+        QFETCH(QString, missing);
+        MessageRecorder rec;
+        auto w = open(kLevel2);
+        clickComplaint(w.get(), 3);
+        clickButton(w.get(), "cxButton2");
+        if (!type.isEmpty())
+            choose(w.get(), "txtTtype", type);
+        if (!problem.isEmpty())
+            choose(w.get(), "txtPtype", problem);
+        clickButton(w.get(), "cxButton3");
+        QCOMPARE(rec.entries.size(), 1);
+        QVERIFY(rec.entries.first().isError);
+        QVERIFY2(rec.last().contains(missing), qPrintable(rec.last()));
+        QCOMPARE(w->DataQr.state(), Query::Insert);
+        QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("2"));
+        QCOMPARE(listed(w.get()), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(waitingInDb(this), 4);
+    }
+
+    void continueTwiceRestamps()
+    {
+        auto w = open(kLevel2);
+        clickComplaint(w.get(), 1);
+        clickButton(w.get(), "cxButton2");
+        choose(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
+        const QTime first = w->DataQr.value(QStringLiteral("chktime")).toTime();
+        QTest::qWait(1100);
+        clickButton(w.get(), "cxButton2");
+        QVERIFY(w->DataQr.value(QStringLiteral("chktime")).toTime() > first);
+        QCOMPARE(child<LookupCombo>(w.get(), "txtTtype")->displayText(), QString());
+        QCOMPARE(w->DataQr.recordCount(), 1);
+    }
+
+    void rowNumbersStayWithTheirRows()
+    {
+        TestDb::Params many = TestDb::create(QStringLiteral("t_intake_rows"),
+                                             {TestDb::sourceDir() + QStringLiteral("/tests/intake/fixture.sql")});
+        TestDb::sql(many.database, QStringLiteral(
+            "INSERT INTO data_inc (full_name, cid, memo_name, DATE_TIME_UPPART)"
+            " SELECT CONCAT('ผู้ร้อง ', seq), LPAD(seq, 13, '0'), CONCAT('เรื่อง ', LPAD(2000 - seq, 4, '0')),"
+            "        '2024-06-01 00:00:00' + INTERVAL seq MINUTE FROM seq_1_to_1200"));
+        Connection c;
+        TestDb::configure(c, many);
+        c.open();
+        auto w = open(kLevel2, &c);
+        DataGrid *g = grid(w.get());
+        QCOMPARE(g->model()->rowCount(), 1204);
+        QCOMPARE(g->cellText(999, 0), QStringLiteral("1,000"));
+        QCOMPARE(g->cellText(1000, 0), QStringLiteral("1,001"));
+        g->sortByColumn(1, Qt::AscendingOrder);
+        QVERIFY(g->cellText(0, 0) != QStringLiteral("1"));
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            QCOMPARE(g->cellText(r, 0), QLocale().toString(g->sourceRow(r) + 1));
+        QCOMPARE(g->cellText(g->viewRow(999), 0), QStringLiteral("1,000"));
+    }
+};
+
+QTEST_MAIN(TestIntake)
+#include "tst_intake.moc"
