@@ -133,6 +133,10 @@ void Query::setCurrentRow(int row)
 {
     if (row == m_current || row < 0 || row >= recordCount())
         return;
+    // A detail row being edited belongs to the current master row: settle it before leaving.
+    for (const QPointer<Query> &d : std::as_const(m_details))
+        if (d)
+            d->checkBrowseMode();
     if (isEditing()) {
         const bool droppingNew = m_state == Insert && !m_touched;
         const int removed = m_current;
@@ -294,6 +298,8 @@ void Query::post()
 {
     if (!isEditing())
         return;
+    if (m_beforePost)
+        m_beforePost(*this);
     const QString table = updateTable();
     if (m_state == Insert)
         postInsert(table);
@@ -396,12 +402,17 @@ void Query::postUpdate(const QString &table)
 
 void Query::setMaster(Query *master, const QMap<QString, QString> &paramFromMasterField)
 {
-    if (m_master)
+    if (m_master) {
         disconnect(m_master, nullptr, this, nullptr);
+        m_master->m_details.removeAll(this);
+    }
     m_master = master;
     m_masterParams = paramFromMasterField;
-    if (master)
+    if (master) {
+        master->m_details.removeAll(nullptr);
+        master->m_details.append(this);
         connect(master, &Query::currentRowChanged, this, &Query::masterMoved);
+    }
 }
 
 void Query::masterMoved()

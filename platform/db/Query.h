@@ -65,6 +65,9 @@ public:
 
     // Called after every successful open(), before the opened() signal (count labels).
     void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
+    // Called by post() before anything is written, also when a row move posts: it may still
+    // change values of the row (a typed password replaced by its hash) or throw to refuse.
+    void setBeforePost(std::function<void(Query &)> callback) { m_beforePost = std::move(callback); }
 
     // Result shape.
     const QList<FieldInfo> &fields() const { return m_fields; }
@@ -107,6 +110,8 @@ public:
     // Master/detail: whenever the master's current row changes or the master is read again, this
     // query is read again with each parameter set from the named master field. A row appended
     // here takes the master's values into the fields of the same names as the parameters.
+    // Before the master moves, an edited detail row is posted (or dropped when untouched); when
+    // that post fails the master stays where it is.
     void setMaster(Query *master, const QMap<QString, QString> &paramFromMasterField);
 
 signals:
@@ -142,8 +147,10 @@ private:
     bool m_touched = false;  // the user set a value since append/edit
     int m_rowBeforeInsert = -1;
     std::function<void(Query &)> m_afterOpen;
+    std::function<void(Query &)> m_beforePost;
     QString m_updateTable;
     QStringList m_keyFields;
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
+    QList<QPointer<Query>> m_details;
 };

@@ -2,6 +2,7 @@
 
 #include "LookupCombo.h"
 #include "NullableDateEdit.h"
+#include "PictureBox.h"
 #include "DataSetModel.h"
 
 #include "platform/db/Query.h"
@@ -136,4 +137,11 @@ void DataBinder::bind(QComboBox *combo, const QString &field)
 void DataBinder::bind(QLabel *label, const QString &field)
 {
     add(label, field, [label](const QVariant &v) { label->setText(DataSetModel::displayText(v)); });
+}
+
+void DataBinder::bind(PictureBox *box, const QString &field)
+{
+    add(box, field, [box](const QVariant &v) { box->setData(v.toByteArray()); });
+    connect(box, &PictureBox::userChanged, this,
+            [this, box](const QByteArray &png) { write(box, png.isEmpty() ? QVariant() : QVariant(png)); });
 }

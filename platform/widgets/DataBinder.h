@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class LookupCombo;
 class NullableDateEdit;
+class PictureBox;
 
 class DataBinder : public QObject {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     void bind(QComboBox *combo, const QString &field);
     // A label showing the value as text (read-only).
     void bind(QLabel *label, const QString &field);
+    // A picture column (PNG bytes); a removed picture is NULL.
+    void bind(PictureBox *box, const QString &field);
 
     // Any other editor: `show` puts a value into it; the editor calls write() when the user
     // changes it.

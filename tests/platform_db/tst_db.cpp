@@ -375,6 +375,46 @@ private slots:
         QCOMPARE(sql("select count(*) from d where id = 2"), QStringLiteral("2"));
     }
 
+    void masterStaysWhileDetailCannotBeWritten()
+    {
+        sql("insert into t (name) values ('m1'), ('m2'); insert into d (id, label) values (1, 'x')");
+        Query m(&conn), det(&conn);
+        m.setSql("select * from t order by id");
+        det.setSql("select * from d where id = :id order by did");
+        det.setMaster(&m, {{"id", "id"}});
+        m.open();
+        det.setValue("label", QStringLiteral("x\U0001F600"));
+        QVERIFY_THROWS_EXCEPTION(DbError, m.setCurrentRow(1));
+        QCOMPARE(m.currentRow(), 0);
+        QCOMPARE(det.state(), Query::Edit);
+        QCOMPARE(det.value("label").toString(), QStringLiteral("x\U0001F600"));
+        det.setValue("label", "fixed");
+        m.setCurrentRow(1);
+        QCOMPARE(sql("select label from d where id = 1"), QStringLiteral("fixed"));
+        QCOMPARE(det.recordCount(), 0);
+    }
+
+    void beforePostSeesEveryWrite()
+    {
+        sql("insert into t (name) values ('a'), ('b')");
+        Query q(&conn);
+        q.setSql("select * from t order by id");
+        bool refuse = true;
+        q.setBeforePost([&](Query &self) {
+            if (refuse)
+                throw DbError("refused");
+            self.setValue("note", self.value("name").toString() + "!");
+        });
+        q.open();
+        q.setValue("name", "typed");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.setCurrentRow(1));
+        QCOMPARE(q.currentRow(), 0);
+        QCOMPARE(q.state(), Query::Edit);
+        refuse = false;
+        q.setCurrentRow(1);
+        QCOMPARE(sql("select concat(name, '|', note) from t where id = 1"), QStringLiteral("typed|typed!"));
+    }
+
     void afterOpenCallback()
     {
         sql("insert into t (name) values ('a'), ('b'), ('c')");

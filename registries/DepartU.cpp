@@ -1,0 +1,112 @@
+#include "DepartU.h"
+
+#include "platform/ui/ErrorGuard.h"
+#include "platform/widgets/DataBinder.h"
+
+#include <QShowEvent>
+
+TDepartFrm *DepartFrm = nullptr;
+
+TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
+    : QDialog(parent), OrgQr(connection), SubQr(connection)
+{
+    ui.setupUi(this);
+    DepartFrm = this;
+    for (QLabel *label : {ui.txtText1, ui.txtText2})
+        label->setStyleSheet(QStringLiteral("color: red;"));
+
+    OrgQr.setSql(QStringLiteral("select * from organize_list"));
+    // The work groups of the current organisation; a new one takes its org_id.
+    SubQr.setSql(QStringLiteral("select * from organize_sub_list where org_id = :org_id"));
+    SubQr.setMaster(&OrgQr, {{QStringLiteral("org_id"), QStringLiteral("org_id")}});
+
+    ui.cxGrid1DBTableView1->setDataSet(&OrgQr, {GridColumn::text(QStringLiteral("org_sort_name"), QStringLiteral("ชื่อย่อ")),
+                                                GridColumn::text(QStringLiteral("org_full_name"), QStringLiteral("ชื่อองค์กร"))});
+    ui.cxGrid1DBTableView1->setColumnWidth(0, 90);
+    ui.cxGrid2DBTableView1->setDataSet(&SubQr, {GridColumn::text(QStringLiteral("org_sub_id"), QStringLiteral("รหัส")),
+                                                GridColumn::text(QStringLiteral("org_sub_sort_name"), QStringLiteral("ชื่อย่อ")),
+                                                GridColumn::text(QStringLiteral("org_sub_full_name"), QStringLiteral("ชื่อกลุ่มงาน"))});
+    ui.cxGrid2DBTableView1->setColumnWidth(0, 60);
+    ui.cxGrid2DBTableView1->setColumnWidth(1, 110);
+    ui.dataLayout->setColumnStretch(1, 1);
+    ui.dataLayout->setColumnStretch(2, 2);
+
+    SubDS = new DataBinder(&SubQr, this);
+    SubDS->bind(ui.cxDBTextEdit3, QStringLiteral("org_sub_sort_name"));
+    SubDS->bind(ui.cxDBTextEdit4, QStringLiteral("org_sub_full_name"));
+
+    connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TDepartFrm::cxGrid1DBTableView1CellClick);
+    connect(ui.btnAdd, &QPushButton::clicked, this, &TDepartFrm::btnAddClick);
+    connect(ui.btnEdit, &QPushButton::clicked, this, &TDepartFrm::btnEditClick);
+    connect(ui.btnSave, &QPushButton::clicked, this, &TDepartFrm::btnSaveClick);
+}
+
+TDepartFrm::~TDepartFrm()
+{
+    if (DepartFrm == this)
+        DepartFrm = nullptr;
+}
+
+void TDepartFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TDepartFrm::FormShow()
+{
+    guarded(this, [this] {
+        OrgQr.reopen();
+        SubQr.reopen();
+    });
+}
+
+void TDepartFrm::cxGrid1DBTableView1CellClick(int row)
+{
+    guarded(this, [&] {
+        // The move to the clicked organisation has written the edited work group; when it could
+        // not, that error has been shown and editing goes on.
+        if (OrgQr.currentRow() != row)
+            return;
+        SubQr.checkBrowseMode();
+        ui.txtText1->setText(OrgQr.value(QStringLiteral("org_sort_name")).toString());
+        ui.txtText2->setText(OrgQr.value(QStringLiteral("org_full_name")).toString());
+        ui.cxGroupBox3->setEnabled(false);
+        ui.bottomBar->setEnabled(true);
+    });
+}
+
+void TDepartFrm::btnAddClick()
+{
+    guarded(this, [this] {
+        ui.cxGroupBox3->setEnabled(true);
+        SubQr.append();
+        ui.cxDBTextEdit3->setFocus();
+    });
+}
+
+void TDepartFrm::btnEditClick()
+{
+    ui.cxGroupBox3->setEnabled(true);
+    ui.cxDBTextEdit4->setFocus();
+}
+
+void TDepartFrm::btnSaveClick()
+{
+    // A refused write leaves the row in editing with what was typed, and the group open.
+    guarded(this, [this] {
+        if (SubQr.currentRow() >= 0) {
+            if (!SubQr.isEditing())
+                SubQr.edit();
+            SubQr.post();
+        }
+        ui.cxGroupBox3->setEnabled(false);
+    });
+}
+
+void TDepartFrm::done(int result)
+{
+    SubQr.cancel(); // closing drops a work group that has not been written
+    QDialog::done(result);
+}

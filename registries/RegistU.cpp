@@ -1,0 +1,232 @@
+#include "RegistU.h"
+
+#include "data/PasswordHash.h"
+
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ErrorGuard.h"
+#include "platform/widgets/DataBinder.h"
+
+#include <QHeaderView>
+#include <QShowEvent>
+
+TRegistFrm *RegistFrm = nullptr;
+
+// The icons live in this static library; its resources must be registered by hand.
+static void initResources() { Q_INIT_RESOURCE(registries); }
+
+namespace {
+const QString kUserSql = QStringLiteral("select * from user_regist");
+// Every member whose full name, citizen number or e-mail contains the text (bound, never pasted).
+const QString kSearchSql = QStringLiteral("select * from user_regist"
+                                          " WHERE (user_fullname LIKE :pattern"
+                                          " OR user_cid LIKE :pattern"
+                                          " OR email LIKE :pattern)");
+// The work groups of every organisation bearing the displayed full name.
+const QString kSubSql = QStringLiteral("select * from organize_sub_list"
+                                       " WHERE org_id in (SELECT org_id FROM organize_list"
+                                       " WHERE org_full_name = :org_full_name)");
+// Shown in an empty password field when a password is stored; the stored value never shows.
+const QString kPasswordStoredHint = QStringLiteral("••••••");
+
+QIcon icon(const QString &name)
+{
+    QIcon i;
+    i.addFile(QStringLiteral(":/registries/icons/%1_16.png").arg(name), QSize(16, 16));
+    i.addFile(QStringLiteral(":/registries/icons/%1.png").arg(name), QSize(32, 32));
+    return i;
+}
+} // namespace
+
+TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
+    : QDialog(parent), UserQr(connection), OrgQr(connection), SubQr(connection), TypeQr(connection), MnQr(connection)
+{
+    initResources();
+    ui.setupUi(this);
+    RegistFrm = this;
+
+    QPalette search = ui.txtSearch->palette();
+    search.setColor(QPalette::Text, Qt::red);
+    search.setColor(QPalette::PlaceholderText, Qt::gray);
+    ui.txtSearch->setPalette(search);
+
+    UserQr.setSql(kUserSql);
+    OrgQr.setSql(QStringLiteral("select * from organize_list"));
+    SubQr.setSql(kSubSql);
+    TypeQr.setSql(QStringLiteral("SELECT * FROM position_list"));
+    MnQr.setSql(QStringLiteral("select * from mn_items where m_status='Y'"));
+    UserQr.setBeforePost([this](Query &q) { hashTypedPassword(q); });
+
+    const QIcon casual = icon(QStringLiteral("member_casual"));
+    const QIcon suit = icon(QStringLiteral("member_suit"));
+    ui.cxGrid1DBTableView1->setDataSet(
+        &UserQr, {GridColumn::text(QStringLiteral("user_fullname"), QStringLiteral("ชื่อ - สกุล")),
+                  GridColumn::icon(QStringLiteral("user_chk"), QStringLiteral("ประเภท"),
+                                   {{QStringLiteral("user"), casual}, {QStringLiteral("staff"), suit}, {QStringLiteral("admin"), suit}}),
+                  GridColumn::icon(QStringLiteral("user_status"), QStringLiteral("สถานะ"),
+                                   {{QStringLiteral("N"), icon(QStringLiteral("status_no"))},
+                                    {QStringLiteral("Y"), icon(QStringLiteral("status_yes"))}})});
+    QHeaderView *header = ui.cxGrid1DBTableView1->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The icon columns are as wide as their captions.
+    for (int col : {1, 2}) {
+        header->setSectionResizeMode(col, QHeaderView::Fixed);
+        header->resizeSection(col, header->fontMetrics().horizontalAdvance(
+                                       ui.cxGrid1DBTableView1->model()->headerData(col, Qt::Horizontal).toString()) + 18);
+    }
+    ui.cxGrid1DBTableView1->setIconSize(QSize(16, 16));
+
+    ui.cxDBLookupComboBox1->setListSource(&OrgQr, QStringLiteral("org_id"), QStringLiteral("org_full_name"));
+    ui.cxDBLookupComboBox2->setListSource(&SubQr, QStringLiteral("org_sub_id"), QStringLiteral("org_sub_full_name"));
+    ui.cxDBLookupComboBox3->setListSource(&TypeQr, QStringLiteral("position_id"), QStringLiteral("position_name"));
+    ui.cxDBLookupComboBox4->setListSource(&MnQr, QStringLiteral("mm_id"), QStringLiteral("m_fullname"));
+    ui.cxDBTextEdit7->setEchoMode(QLineEdit::Password);
+    // The telephone shares its row with the role word: keep a whole number in view.
+    ui.cxDBTextEdit5->setMinimumWidth(ui.cxDBTextEdit5->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+    ui.leftColumn->setColumnStretch(1, 1);
+
+    UserDS = new DataBinder(&UserQr, this);
+    UserDS->bind(ui.cxDBLookupComboBox1, QStringLiteral("org_id"));
+    UserDS->bind(ui.cxDBLookupComboBox2, QStringLiteral("org_sub_id"));
+    UserDS->bind(ui.cxDBTextEdit1, QStringLiteral("user_cid"));
+    UserDS->bind(ui.cxDBTextEdit2, QStringLiteral("user_fullname"));
+    UserDS->bind(ui.cxDBTextEdit3, QStringLiteral("position_name"));
+    UserDS->bind(ui.cxDBLookupComboBox3, QStringLiteral("position_type"));
+    UserDS->bind(ui.cxDBTextEdit4, QStringLiteral("email"));
+    UserDS->bind(ui.cxDBTextEdit5, QStringLiteral("telephone"));
+    UserDS->bind(ui.cxDBComboBox1, QStringLiteral("user_chk"));
+    UserDS->bind(ui.cxDBImage1, QStringLiteral("user_img"));
+    UserDS->bind(ui.cxDBComboBox2, QStringLiteral("user_status"));
+    UserDS->bind(ui.cxDBTextEdit6, QStringLiteral("username"));
+    UserDS->bindCustom(ui.cxDBTextEdit7, QStringLiteral("password"), [this](const QVariant &v) { showPassword(v); });
+    UserDS->bind(ui.cxDBLookupComboBox4, QStringLiteral("mm_id"));
+    connect(ui.cxDBTextEdit7, &QLineEdit::textEdited, this, &TRegistFrm::passwordTyped);
+
+    // The work-group list follows the organisation name on display, whether a record brought
+    // it or the user chose it, and also when the organisation list is read again.
+    connect(ui.cxDBLookupComboBox1, &LookupCombo::valueChanged, this, &TRegistFrm::cxDBLookupComboBox1PropertiesChange);
+    connect(&OrgQr, &Query::opened, this, &TRegistFrm::cxDBLookupComboBox1PropertiesChange);
+    connect(&OrgQr, &Query::closed, this, &TRegistFrm::cxDBLookupComboBox1PropertiesChange);
+
+    connect(ui.cxButton1, &QPushButton::clicked, this, &TRegistFrm::cxButton1Click);
+    connect(ui.txtSearch, &QLineEdit::returnPressed, ui.cxButton1, &QPushButton::click);
+    connect(ui.btnAdd, &QPushButton::clicked, this, &TRegistFrm::btnAddClick);
+    connect(ui.btnEdit, &QPushButton::clicked, this, &TRegistFrm::btnEditClick);
+    connect(ui.btnSave, &QPushButton::clicked, this, &TRegistFrm::btnSaveClick);
+}
+
+TRegistFrm::~TRegistFrm()
+{
+    if (RegistFrm == this)
+        RegistFrm = nullptr;
+}
+
+void TRegistFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TRegistFrm::FormShow()
+{
+    guarded(this, [this] {
+        UserQr.reopen();
+        OrgQr.reopen();
+        m_subListFor.clear();
+        SubQr.close();
+        cxDBLookupComboBox1PropertiesChange();
+        TypeQr.reopen();
+        MnQr.reopen();
+    });
+}
+
+void TRegistFrm::cxButton1Click()
+{
+    guarded(this, [this] {
+        UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
+        UserQr.close();
+        UserQr.setSql(kSearchSql);
+        UserQr.setParam(QStringLiteral("pattern"), QString(u'%' + ui.txtSearch->text() + u'%'));
+        UserQr.open();
+    });
+}
+
+void TRegistFrm::cxDBLookupComboBox1PropertiesChange()
+{
+    guarded(this, [this] {
+        const QString name = ui.cxDBLookupComboBox1->displayText();
+        if (SubQr.isActive() && name == m_subListFor)
+            return;
+        m_subListFor = name;
+        SubQr.close();
+        SubQr.setSql(kSubSql);
+        // No organisation on display: no work groups (NULL matches no name).
+        SubQr.setParam(QStringLiteral("org_full_name"), name.isEmpty() ? QVariant() : QVariant(name));
+        SubQr.open();
+    });
+}
+
+void TRegistFrm::btnAddClick()
+{
+    guarded(this, [this] {
+        ui.cxGroupBox2->setEnabled(true);
+        UserQr.append();
+        ui.cxDBLookupComboBox1->setFocus();
+    });
+}
+
+void TRegistFrm::btnEditClick()
+{
+    ui.cxGroupBox2->setEnabled(true);
+    ui.cxDBLookupComboBox1->setFocus();
+}
+
+void TRegistFrm::btnSaveClick()
+{
+    // A refused write leaves the row in editing with what was typed, and the group open.
+    guarded(this, [this] {
+        if (UserQr.currentRow() >= 0) {
+            if (!UserQr.isEditing())
+                UserQr.edit();
+            BusyCursor busy; // hashing a typed password takes a moment
+            UserQr.post();
+        }
+        ui.cxGroupBox2->setEnabled(false);
+    });
+}
+
+void TRegistFrm::showPassword(const QVariant &stored)
+{
+    // While the user's typed password waits to be written it stays in the field.
+    if (m_passwordTyped && UserQr.isEditing())
+        return;
+    m_passwordTyped = false;
+    m_passwordPending = false;
+    m_storedPassword = stored;
+    ui.cxDBTextEdit7->clear();
+    ui.cxDBTextEdit7->setPlaceholderText(stored.toString().isEmpty() ? QString() : kPasswordStoredHint);
+}
+
+void TRegistFrm::passwordTyped(const QString &text)
+{
+    // An emptied field means "keep the stored password", as an untouched one does.
+    m_passwordTyped = !text.isEmpty();
+    m_passwordPending = m_passwordTyped;
+    UserDS->write(ui.cxDBTextEdit7, m_passwordTyped ? QVariant(text) : m_storedPassword);
+}
+
+void TRegistFrm::hashTypedPassword(Query &query)
+{
+    // Every write of the row, also the one a move to another member makes, stores the hash.
+    if (!m_passwordPending)
+        return;
+    query.setValue(QStringLiteral("password"), PasswordHash::hash(query.value(QStringLiteral("password")).toString()));
+    m_passwordPending = false;
+}
+
+void TRegistFrm::done(int result)
+{
+    UserQr.cancel(); // closing drops a member that has not been written
+    QDialog::done(result);
+}
