@@ -2,6 +2,10 @@
 
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
+#include "intake/ComeInU.h"
+#include "registries/DepartU.h"
+#include "registries/OrganizeU.h"
+#include "registries/RegistU.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/widgets/KeyboardState.h"
@@ -189,9 +193,9 @@ void TMainFrm::notAvailable(const RibbonButton *command)
 }
 
 // Each command opens its window with openModal<TXxxFrm>(XxxFrm) once the window exists.
-void TMainFrm::dxBarLargeButton30Click() { notAvailable(dxBarLargeButton30); }
+void TMainFrm::dxBarLargeButton30Click() { openModal<TComeInFrm>(ComeInFrm); }
 void TMainFrm::dxBarLargeButton31Click() { notAvailable(dxBarLargeButton31); }
 void TMainFrm::dxBarLargeButton32Click() { notAvailable(dxBarLargeButton32); }
-void TMainFrm::dxBarLargeButton12Click() { notAvailable(dxBarLargeButton12); }
-void TMainFrm::dxBarLargeButton13Click() { notAvailable(dxBarLargeButton13); }
-void TMainFrm::dxBarLargeButton8Click() { notAvailable(dxBarLargeButton8); }
+void TMainFrm::dxBarLargeButton12Click() { openModal<TOrganizeFrm>(OrganizeFrm); }
+void TMainFrm::dxBarLargeButton13Click() { openModal<TDepartFrm>(DepartFrm); }
+void TMainFrm::dxBarLargeButton8Click() { openModal<TRegistFrm>(RegistFrm); }

@@ -2,6 +2,9 @@
 
 #include "AddressCascade.h"
 
+#include "data/MyMDU.h"
+#include "data/SignedInUser.h"
+
 #include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
@@ -32,6 +35,11 @@ const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') 
 
 [[noreturn]] void refuse(const QString &text) { throw std::runtime_error(text.toStdString()); }
 } // namespace
+
+TComeInFrm::TComeInFrm(QWidget *parent) : TComeInFrm(DataModule1->slip, parent)
+{
+    setSignedInUser(SignedInUser::current().cid, SignedInUser::current().fullName);
+}
 
 TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     : QDialog(parent), ListQr(connection), DataQr(connection), DataChkQr(connection), ChkAdminQr(connection),

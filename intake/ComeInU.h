@@ -17,6 +17,8 @@ class TComeInFrm : public QDialog {
     Q_OBJECT
 public:
     // Builds the window and reads its lists (the complaint list with its default statement).
+    // The program's window: the data module's connection and the signed-in member.
+    explicit TComeInFrm(QWidget *parent);
     explicit TComeInFrm(Connection *connection, QWidget *parent = nullptr);
     ~TComeInFrm() override;
 

@@ -1,11 +1,15 @@
 #include "DepartU.h"
 
+#include "data/MyMDU.h"
+
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
 
 #include <QShowEvent>
 
 TDepartFrm *DepartFrm = nullptr;
+
+TDepartFrm::TDepartFrm(QWidget *parent) : TDepartFrm(DataModule1->slip, parent) {}
 
 TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
     : QDialog(parent), OrgQr(connection), SubQr(connection)

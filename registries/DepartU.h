@@ -13,6 +13,8 @@ class DataBinder;
 class TDepartFrm : public QDialog {
     Q_OBJECT
 public:
+    // The program's window, on the data module's connection.
+    explicit TDepartFrm(QWidget *parent);
     explicit TDepartFrm(Connection *connection, QWidget *parent = nullptr);
     ~TDepartFrm() override;
 

@@ -1,11 +1,15 @@
 #include "OrganizeU.h"
 
+#include "data/MyMDU.h"
+
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
 
 #include <QShowEvent>
 
 TOrganizeFrm *OrganizeFrm = nullptr;
+
+TOrganizeFrm::TOrganizeFrm(QWidget *parent) : TOrganizeFrm(DataModule1->slip, parent) {}
 
 TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(parent), DataQr(connection)
 {

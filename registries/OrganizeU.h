@@ -13,6 +13,8 @@ class DataBinder;
 class TOrganizeFrm : public QDialog {
     Q_OBJECT
 public:
+    // The program's window, on the data module's connection.
+    explicit TOrganizeFrm(QWidget *parent);
     explicit TOrganizeFrm(Connection *connection, QWidget *parent = nullptr);
     ~TOrganizeFrm() override;
 

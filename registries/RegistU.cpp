@@ -1,5 +1,7 @@
 #include "RegistU.h"
 
+#include "data/MyMDU.h"
+
 #include "data/PasswordHash.h"
 
 #include "platform/ui/BusyCursor.h"
@@ -36,6 +38,8 @@ QIcon icon(const QString &name)
     return i;
 }
 } // namespace
+
+TRegistFrm::TRegistFrm(QWidget *parent) : TRegistFrm(DataModule1->slip, parent) {}
 
 TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     : QDialog(parent), UserQr(connection), OrgQr(connection), SubQr(connection), TypeQr(connection), MnQr(connection)

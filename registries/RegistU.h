@@ -13,6 +13,8 @@ class DataBinder;
 class TRegistFrm : public QDialog {
     Q_OBJECT
 public:
+    // The program's window, on the data module's connection.
+    explicit TRegistFrm(QWidget *parent);
     explicit TRegistFrm(Connection *connection, QWidget *parent = nullptr);
     ~TRegistFrm() override;
 

@@ -180,16 +180,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.panelText(7), QStringLiteral("DateTime : 31 December 2025  23:59:59"), 2000);
     }
 
-    void commandsTellTheirWindowIsNotThereYet()
+    void commandsOpenTheirWindowsModally_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("window"); // class of the window, empty while it does not exist
+        QTest::newRow("intake") << "dxBarLargeButton30" << "TComeInFrm";
+        QTest::newRow("processing") << "dxBarLargeButton31" << "";
+        QTest::newRow("tracking") << "dxBarLargeButton32" << "";
+        QTest::newRow("organisations") << "dxBarLargeButton12" << "TOrganizeFrm";
+        QTest::newRow("work groups") << "dxBarLargeButton13" << "TDepartFrm";
+        QTest::newRow("members") << "dxBarLargeButton8" << "TRegistFrm";
+    }
+    void commandsOpenTheirWindowsModally()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, window);
         TMainFrm w;
         MessageRecorder messages;
-        for (const char *name : kCommands) {
-            command(&w, name)->click();
+        QString opened;
+        bool modal = false;
+        // Runs inside the window's modal loop: note what is open, then close it.
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(m->metaObject()->className());
+                modal = m->isModal();
+                m->close();
+            }
+        });
+        command(&w, name.toLatin1().constData())->click();
+        if (window.isEmpty()) {
             QCOMPARE(messages.entries.size(), 1);
-            QVERIFY(messages.last().contains(command(&w, name)->caption()));
-            messages.clear();
+            QVERIFY(messages.last().contains(command(&w, name.toLatin1().constData())->caption()));
+            QTest::qWait(10); // let the pending close find nothing
+            return;
         }
+        QCOMPARE(opened, window);
+        QVERIFY(modal);
+        // Freed when closed: nothing of it survives to the next opening.
+        QCOMPARE(w.findChildren<QDialog *>().size(), 0);
     }
 
     void insertKeyTogglesOverwrite()
