@@ -14,8 +14,6 @@ QString quoteIdent(const QString &name)
 }
 } // namespace
 
-struct Query::Prepared {};
-
 Query::Query(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
 
 Query::~Query() = default;
@@ -44,19 +42,26 @@ static Connection &requireConnection(Connection *c)
     return *c;
 }
 
-void Query::open()
+// Sends the statement with its parameters bound by name.
+std::unique_ptr<Statement> Query::run() const
 {
-    if (m_state != Inactive)
-        return;
     const ParsedSql parsed = parseSqlParams(m_sql);
     QVariantList values;
     for (const QString &n : parsed.names)
         values << m_params.value(n);
-    Statement stmt(requireConnection(m_connection), parsed.text);
-    stmt.execute(values);
+    auto stmt = std::make_unique<Statement>(requireConnection(m_connection), parsed.text);
+    stmt->execute(values);
+    return stmt;
+}
+
+void Query::open()
+{
+    if (m_state != Inactive)
+        return;
+    const std::unique_ptr<Statement> stmt = run();
     QList<QVector<QVariant>> rows;
-    stmt.fetchAll(rows);
-    m_fields = stmt.fields();
+    stmt->fetchAll(rows);
+    m_fields = stmt->fields();
     m_rows = std::move(rows);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_buffer.clear();
@@ -94,15 +99,10 @@ void Query::reopen()
 
 quint64 Query::execSql()
 {
-    const ParsedSql parsed = parseSqlParams(m_sql);
-    QVariantList values;
-    for (const QString &n : parsed.names)
-        values << m_params.value(n);
-    Statement stmt(requireConnection(m_connection), parsed.text);
-    stmt.execute(values);
+    const std::unique_ptr<Statement> stmt = run();
     QList<QVector<QVariant>> ignored;
-    stmt.fetchAll(ignored);
-    return stmt.affectedRows();
+    stmt->fetchAll(ignored);
+    return stmt->affectedRows();
 }
 
 int Query::fieldIndex(const QString &name) const

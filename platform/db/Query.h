@@ -24,7 +24,10 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
+
+class Statement;
 
 struct FieldInfo {
     QString name;      // column name as the statement gives it
@@ -125,7 +128,7 @@ signals:
     void rowRemoved(int row);
 
 private:
-    struct Prepared;
+    std::unique_ptr<Statement> run() const;
     QString updateTable() const;
     QList<int> keyColumns(const QString &table) const;
     void postInsert(const QString &table);
