@@ -54,7 +54,7 @@ private slots:
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         params = TestDb::create(QStringLiteral("t_app"),
-                                {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")}, false);
+                                {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")});
         SettingsFile f(SettingsFile::defaultPath());
         const QString s = QStringLiteral("setting2");
         f.writeString(s, QStringLiteral("Server"), params.host);

@@ -1,26 +1,7 @@
 -- Members for the sign-in tests and the demo: one of each role, a member kept with a plain
 -- password (an older database), an unknown role, two members with the same credentials, two
--- members sharing a user name, and members who may not sign in. Works alone or after the schema.
+-- members sharing a user name, and members who may not sign in. Loaded after the schema.
 -- Passwords: <username>-pass unless noted.
-
-CREATE TABLE IF NOT EXISTS log_chk (
-  log_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  type   VARCHAR(10) NOT NULL
-) DEFAULT CHARSET=tis620;
-
-CREATE TABLE IF NOT EXISTS user_regist (
-  user_id       INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  user_cid      VARCHAR(13) NULL,
-  user_fullname VARCHAR(100) NULL,
-  username      VARCHAR(50) NULL,
-  password      VARCHAR(255) NULL,
-  user_chk      VARCHAR(10) NULL,
-  user_status   CHAR(1) NULL DEFAULT 'Y',
-  mm_id         INT NULL,
-  m_id          INT NULL,
-  org_id        INT NULL,
-  org_sub_id    INT NULL
-) DEFAULT CHARSET=tis620;
 
 DELETE FROM log_chk;
 INSERT INTO log_chk (type) VALUES

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         params = TestDb::create(QStringLiteral("t_signin"),
-                                {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")}, false);
+                                {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")});
     }
 
     void init()
