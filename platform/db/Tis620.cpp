@@ -35,8 +35,9 @@ QByteArray encode(const QString &text)
                                   ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
                                   : uint(c);
             const qsizetype len = code > 0xFFFF ? 2 : 1;
-            throw DbError(QStringLiteral("The character \"%1\" (U+%2) cannot be stored: the database keeps "
-                                         "Thai text in TIS-620, which has no such character.")
+            // Said in Thai: it reaches the user as it stands (a search or a save).
+            throw DbError(QStringLiteral("ใช้ตัวอักษร \"%1\" (U+%2) กับฐานข้อมูลไม่ได้: ฐานข้อมูลเก็บข้อความภาษาไทย"
+                                         "แบบ TIS-620 ซึ่งไม่มีตัวอักษรนี้ กรุณาแก้ไขข้อความแล้วลองอีกครั้ง")
                               .arg(text.mid(i, len), QString::number(code, 16).toUpper().rightJustified(4, u'0')));
         }
     }
