@@ -223,10 +223,15 @@ void TRegistFrm::passwordTyped(const QString &text)
 void TRegistFrm::hashTypedPassword(Query &query)
 {
     // Every write of the row, also the one a move to another member makes, stores the hash.
-    if (!m_passwordPending)
-        return;
-    query.setValue(QStringLiteral("password"), PasswordHash::hash(query.value(QStringLiteral("password")).toString()));
-    m_passwordPending = false;
+    const QString password = query.value(QStringLiteral("password")).toString();
+    if (m_passwordPending) {
+        query.setValue(QStringLiteral("password"), PasswordHash::hash(password));
+        m_passwordPending = false;
+    } else if (!password.isEmpty() && !PasswordHash::isHash(password)) {
+        // A password kept as plain text by an older database is hashed the first time its
+        // member is saved; it still signs in with the same password.
+        query.setValue(QStringLiteral("password"), PasswordHash::hash(password));
+    }
 }
 
 void TRegistFrm::done(int result)

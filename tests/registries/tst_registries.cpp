@@ -454,6 +454,24 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
     }
 
+    void plainPasswordIsHashedWhenItsMemberIsSaved()
+    {
+        MessageRecorder messages;
+        TRegistFrm f(&conn);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QCOMPARE(sql("select password from user_regist where user_id = 2"), QStringLiteral("pw2"));
+        clickCell(grid, 1);
+        click(&f, "btnEdit");
+        type(child<QLineEdit>(&f, "cxDBTextEdit5"), "9");
+        click(&f, "btnSave");
+        const QString stored = sql("select password from user_regist where user_id = 2");
+        QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
+        QVERIFY(PasswordHash::verify("pw2", stored));
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
     void refusedMemberKeepsTypedPassword()
     {
         MessageRecorder messages;
