@@ -88,7 +88,8 @@ private slots:
 
     void typesRoundTrip()
     {
-        const QByteArray png("\x89PNG\r\n\x1a\n\0\xff binary", 20);
+        static const char bytes[] = "\x89PNG\r\n\x1a\n\0\xff binary"; // a NUL byte inside
+        const QByteArray png(bytes, sizeof bytes - 1);
         Query w(&conn);
         w.setSql("select * from t");
         w.open();
