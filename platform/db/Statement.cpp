@@ -168,13 +168,19 @@ int metaTypeOf(Kind k)
 
 Statement::Statement(Connection &connection, const QString &sql) : m_connection(connection)
 {
+    const QByteArray text = Tis620::encode(sql);
     MYSQL *h = connection.handle();
     m_stmt = mysql_stmt_init(h);
     if (!m_stmt)
         m_connection.raiseError();
-    const QByteArray text = Tis620::encode(sql);
-    if (mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0)
-        fail();
+    if (mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        // The destructor does not run for a constructor that throws: free the handle here.
+        const unsigned code = mysql_stmt_errno(m_stmt);
+        const QString error = QString::fromUtf8(mysql_stmt_error(m_stmt));
+        mysql_stmt_close(m_stmt);
+        m_stmt = nullptr;
+        m_connection.raiseError(code, error);
+    }
 }
 
 Statement::~Statement()
