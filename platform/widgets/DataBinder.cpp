@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -64,14 +65,8 @@ void DataBinder::write(QWidget *editor, const QVariant &value)
         guarded(editor, [&] {
             if (m_query->currentRow() < 0)
                 return;
-            m_refreshing = true; // the editor already shows what was typed
-            try {
-                m_query->setValue(l.field, value);
-            } catch (...) {
-                m_refreshing = false;
-                throw;
-            }
-            m_refreshing = false;
+            const QScopedValueRollback quiet(m_refreshing, true); // the editor already shows it
+            m_query->setValue(l.field, value);
         });
         return;
     }

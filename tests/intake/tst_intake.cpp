@@ -9,6 +9,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,14 +34,7 @@ const QString kLevel3 = QStringLiteral("3333333333333");
 const QString kDenied = QStringLiteral("ไม่มีสิทธิในการลงรับเรื่องเรียน!!!");
 const QString kNoRight = QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!");
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
+using WindowTest::child;
 } // namespace
 
 class TestIntake : public QObject {

@@ -12,6 +12,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WindowTest.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -26,67 +27,7 @@
 #include <memory>
 
 namespace {
-template <class T>
-T *child(QWidget *window, const char *name)
-{
-    T *c = window->findChild<T *>(QLatin1String(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
-void click(QWidget *window, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
-}
-
-// Types text as key presses, Thai and other characters beyond Latin-1 included.
-void type(QWidget *widget, const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
-        i += n - 1;
-    }
-}
-
-void clickCell(DataGrid *grid, int viewRow, int column = 0)
-{
-    const QRect r = grid->visualRect(grid->model()->index(viewRow, column));
-    QVERIFY2(r.isValid(), "cell not visible");
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-QStringList column(DataGrid *grid, int col)
-{
-    QStringList texts;
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        texts << grid->cellText(r, col);
-    return texts;
-}
-
-// Chooses an entry of a drop-down with the keyboard, as a user does.
-void choose(QComboBox *combo, const QString &text)
-{
-    const int target = combo->findText(text);
-    QVERIFY2(target >= 0, qPrintable(text));
-    combo->setFocus();
-    if (combo->currentIndex() < 0)
-        QTest::keyClick(combo, Qt::Key_Home);
-    while (combo->currentIndex() < target)
-        QTest::keyClick(combo, Qt::Key_Down);
-    while (combo->currentIndex() > target)
-        QTest::keyClick(combo, Qt::Key_Up);
-    QCOMPARE(combo->currentText(), text);
-}
-
-QStringList items(QComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
+using namespace WindowTest;
 
 QByteArray pngBytes()
 {

@@ -1,0 +1,76 @@
+#pragma once
+// Driving a real window from a test as a user does: find its controls by name, click buttons and
+// grid cells, type, and choose in drop-downs with the keyboard.
+
+#include "platform/widgets/DataGrid.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace WindowTest {
+
+template <class T>
+T *child(QWidget *window, const char *name)
+{
+    T *c = window->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+inline void click(QWidget *window, const char *button)
+{
+    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+}
+
+// Types text as key presses, Thai and other characters beyond Latin-1 included.
+inline void type(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+inline void clickCell(DataGrid *grid, int viewRow, int column = 0)
+{
+    const QRect r = grid->visualRect(grid->model()->index(viewRow, column));
+    QVERIFY2(r.isValid(), "cell not visible");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The texts of one grid column, in the order the grid shows them.
+inline QStringList column(DataGrid *grid, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        texts << grid->cellText(r, col);
+    return texts;
+}
+
+// Chooses an entry of a drop-down with the keyboard.
+inline void choose(QComboBox *combo, const QString &text)
+{
+    const int target = combo->findText(text);
+    QVERIFY2(target >= 0, qPrintable(text));
+    combo->setFocus();
+    if (combo->currentIndex() < 0)
+        QTest::keyClick(combo, Qt::Key_Home);
+    while (combo->currentIndex() < target)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > target)
+        QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(combo->currentText(), text);
+}
+
+inline QStringList items(QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+} // namespace WindowTest
