@@ -642,10 +642,12 @@ private slots:
                 steps->setCurrentIndex(s);
                 QApplication::processEvents();
                 for (QWidget *c : w->findChildren<QWidget *>()) {
-                    if (!c->isVisible() || !(qobject_cast<QLabel *>(c) || qobject_cast<QAbstractButton *>(c)))
+                    // Our own captions and buttons, not the editors' inner parts.
+                    if (!c->isVisible() || c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_"))
+                        || !(qobject_cast<QLabel *>(c) || qobject_cast<QAbstractButton *>(c)))
                         continue;
                     QVERIFY2(c->width() >= c->minimumSizeHint().width(),
-                             qPrintable(QStringLiteral("%1 on tab %2/%3").arg(c->objectName()).arg(t).arg(s)));
+                             qPrintable(QStringLiteral("%1 %2 on tab %3/%4").arg(c->objectName(), QLatin1String(c->metaObject()->className())).arg(t).arg(s)));
                 }
             }
         }
