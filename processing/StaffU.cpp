@@ -189,6 +189,13 @@ void TStaffFrm::setupBindings()
     m_dataBinder->bind(ui.txtD_Date, QStringLiteral("d_date"));
     m_dataBinder->bind(ui.txtD_Memo, QStringLiteral("d_memo"));
     m_dataBinder->bind(ui.txtEnd_Status, QStringLiteral("end_status"));
+
+    // Step dates keep room for the whole date beside their clear and calendar buttons, and the
+    // end status for its longest name.
+    const int dateWidth = QFontMetrics(ui.txtA_Date->font()).horizontalAdvance(QStringLiteral("00/00/00000")) + 64;
+    for (NullableDateEdit *date : {ui.txtA_Date, ui.txtB_Date, ui.txtC_Date, ui.txtD_Date})
+        date->setMinimumWidth(dateWidth);
+    ui.txtEnd_Status->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void TStaffFrm::setSignedInUser(const QString &cid, const QString &fullName)
