@@ -19,8 +19,17 @@ GridModel::GridModel(DataSetModel *source, QObject *parent)
         rebuild();
     };
     connect(source, &QAbstractItemModel::modelReset, this, invalidate);
-    connect(source, &QAbstractItemModel::rowsInserted, this, invalidate);
-    connect(source, &QAbstractItemModel::rowsRemoved, this, invalidate);
+    // A row appended or dropped while editing moves no other row, so the view keeps its place.
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this, invalidate](const QModelIndex &, int first, int last) {
+        if (grouped())
+            return invalidate();
+        sourceRowsInserted(first, last - first + 1);
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this, invalidate](const QModelIndex &, int first, int last) {
+        if (grouped())
+            return invalidate();
+        sourceRowsRemoved(first, last - first + 1);
+    });
     connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
         for (int r = tl.row(); r <= br.row(); ++r) {
             const QModelIndex i = indexOfSourceRow(r);
@@ -345,6 +354,40 @@ void GridModel::clearFilters()
     m_filters.clear();
     rebuild();
     emit filterChanged();
+}
+
+void GridModel::sourceRowsInserted(int first, int count)
+{
+    m_orderValid = false;
+    m_ranks.clear();
+    m_position.clear();
+    for (int &r : m_rows)
+        if (r >= first)
+            r += count;
+    // In the query's order the rows go where the query has them, otherwise at the end.
+    int at = int(m_rows.size());
+    if (m_sortColumn < 0)
+        at = int(std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin());
+    beginInsertRows({}, at, at + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_rows.insert(at + i, first + i);
+    endInsertRows();
+}
+
+void GridModel::sourceRowsRemoved(int first, int count)
+{
+    m_orderValid = false;
+    m_ranks.clear();
+    m_position.clear();
+    for (int &r : m_rows)
+        r = r >= first + count ? r - count : (r >= first ? -1 : r);
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (m_rows.at(i) < 0) {
+            beginRemoveRows({}, i, i);
+            m_rows.remove(i);
+            endRemoveRows();
+        }
+    }
 }
 
 void GridModel::rebuild()

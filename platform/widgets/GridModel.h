@@ -88,6 +88,8 @@ private:
     const QVector<int> &groupRanks(int column);
     bool passes(int sourceRow, int skipColumn) const;
     void rebuild();
+    void sourceRowsInserted(int first, int count);
+    void sourceRowsRemoved(int first, int count);
     void build();
     void buildNodes(int parent, int level, int begin, int end);
 
