@@ -58,8 +58,8 @@ prog=$work/root/usr/lib/velmoraapp/VelmoraApp
 file -b "$prog" | grep -q ', stripped' || fail "the program is not stripped"
 # Every library the program links is provided by a package that Depends names.
 for lib in $(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && !p { print $NF; p = 1 }')
-  [ -n "$path" ] || fail "$lib not found on this machine"
+  path=$(ldd "$prog" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 }')
+  [ -e "$path" ] || fail "$lib not found on this machine"
   # dpkg knows a file by the path its package ships, with or without /usr (merged /usr).
   owner=""
   for f in "$path" "$(readlink -f "$path")"; do
