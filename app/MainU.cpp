@@ -11,6 +11,7 @@
 #include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/Ribbon.h"
 #include "signin/LoginU.h"
+#include "tracking/SearchU.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -195,7 +196,7 @@ void TMainFrm::notAvailable(const RibbonButton *command)
 // Each command opens its window with openModal<TXxxFrm>(XxxFrm) once the window exists.
 void TMainFrm::dxBarLargeButton30Click() { openModal<TComeInFrm>(ComeInFrm); }
 void TMainFrm::dxBarLargeButton31Click() { notAvailable(dxBarLargeButton31); }
-void TMainFrm::dxBarLargeButton32Click() { notAvailable(dxBarLargeButton32); }
+void TMainFrm::dxBarLargeButton32Click() { openModal<TSearchFrm>(SearchFrm); }
 void TMainFrm::dxBarLargeButton12Click() { openModal<TOrganizeFrm>(OrganizeFrm); }
 void TMainFrm::dxBarLargeButton13Click() { openModal<TDepartFrm>(DepartFrm); }
 void TMainFrm::dxBarLargeButton8Click() { openModal<TRegistFrm>(RegistFrm); }

@@ -1,0 +1,92 @@
+#include "TrackingExport.h"
+
+#include "TrackingStatements.h"
+
+#include "platform/db/Query.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/xls/XlsWriter.h"
+
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+
+namespace TrackingExport {
+
+namespace {
+// Model columns in the user's visual order, hidden ones left out.
+QList<int> visibleColumns(const DataGrid *grid)
+{
+    QList<int> out;
+    const QHeaderView *h = grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!h->isSectionHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
+// Source rows in the order the user sees them.
+QVector<int> visibleSourceRows(const DataGrid *grid)
+{
+    QVector<int> out;
+    const int n = grid->proxy() ? grid->proxy()->rowCount() : 0;
+    out.reserve(n);
+    for (int r = 0; r < n; ++r)
+        out << grid->sourceRow(r);
+    return out;
+}
+
+constexpr int kProgressStep = 4096;
+} // namespace
+
+void write(const DataGrid *grid, const QString &path, const Progress &progress)
+{
+    using Tracking::ColumnKind;
+    const QList<Tracking::Column> &table = Tracking::columns();
+    const DataSetModel *model = grid->dataModel();
+    const Query *query = grid->query();
+    const QList<int> cols = visibleColumns(grid);
+    const QVector<int> rows = query && query->isActive() ? visibleSourceRows(grid) : QVector<int>();
+
+    QStringList captions;
+    QList<XlsWriter::Kind> kinds;
+    QList<int> fieldOf; // query column of each exported column, -1 when the grid's text is used
+    QList<ColumnKind> kindOf;
+    for (int c : cols) {
+        const Tracking::Column &col = table.at(c);
+        captions << col.caption;
+        kindOf << col.kind;
+        const bool typed = col.kind == ColumnKind::Date || col.kind == ColumnKind::Time;
+        kinds << (col.kind == ColumnKind::Date ? XlsWriter::Kind::Date
+                  : col.kind == ColumnKind::Time ? XlsWriter::Kind::Time
+                                                  : XlsWriter::Kind::Text);
+        fieldOf << (typed && query ? query->fieldIndex(col.field) : -1);
+    }
+
+    XlsWriter out(path, Tracking::exportSheetName());
+    out.setHeader(captions, kinds);
+    const qint64 total = rows.size();
+    QVariantList values;
+    values.reserve(cols.size());
+    for (qint64 i = 0; i < total; ++i) {
+        const int row = rows.at(i);
+        values.clear();
+        for (int k = 0; k < cols.size(); ++k) {
+            const ColumnKind kind = kindOf.at(k);
+            if (kind == ColumnKind::StepIcon || kind == ColumnKind::EndIcon)
+                values << QVariant(); // they show no text
+            else if (fieldOf.at(k) >= 0)
+                values << query->value(row, fieldOf.at(k));
+            else
+                values << model->data(model->index(row, cols.at(k)), Qt::DisplayRole);
+        }
+        out.addRow(values);
+        if (progress && (i + 1) % kProgressStep == 0)
+            progress(i + 1, total);
+    }
+    out.finish();
+    if (progress)
+        progress(total, total);
+}
+
+} // namespace TrackingExport
