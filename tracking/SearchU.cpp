@@ -25,9 +25,9 @@ class ProgressShown {
 public:
     explicit ProgressShown(QProgressBar *bar) : m_bar(bar)
     {
-        m_bar->setRange(0, 0);
-        m_bar->setValue(0);
         m_bar->show();
+        m_bar->setRange(0, 0); // moving until the first rows are written
+        m_bar->reset();
     }
     ~ProgressShown() { m_bar->hide(); }
     ProgressShown(const ProgressShown &) = delete;

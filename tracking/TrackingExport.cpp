@@ -36,7 +36,7 @@ QVector<int> visibleSourceRows(const DataGrid *grid)
     return out;
 }
 
-constexpr int kProgressStep = 4096;
+constexpr int kProgressStep = 1000; // rows between two repaints of the window
 } // namespace
 
 void write(const DataGrid *grid, const QString &path, const Progress &progress)

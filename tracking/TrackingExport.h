@@ -10,7 +10,7 @@
 class DataGrid;
 
 namespace TrackingExport {
-// Called every few thousand rows with the rows written and the rows to write.
+// Called every thousand rows and at the end with the rows written and the rows to write.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Throws XlsError (naming the file) when it cannot be written; the earlier file stays.

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -427,7 +428,19 @@ private slots:
         auto w = open(&opened);
         MessageRecorder messages;
         process(w.get(), QDate(2023, 6, 1), QDate(2023, 6, 30));
+        // While it writes, the bottom bar shows how far it is, under the busy cursor.
+        QProgressBar *bar = child<QProgressBar>(w.get(), "exportProgress");
+        QList<int> seen;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            QVERIFY(bar->isVisible());
+            QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            if (bar->maximum() > 0)
+                seen << value * 100 / bar->maximum();
+        });
         WindowTest::click(w.get(), "cxButton3");
+        QCOMPARE(seen, (QList<int>{83, 100})); // 1,000 and 1,200 of 1,200 rows
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!QGuiApplication::overrideCursor());
         const QJsonArray rows = readXls(book()).at(0).toObject().value(QStringLiteral("rows")).toArray();
         QCOMPARE(rows.size(), 1201);
         QCOMPARE(rows.at(1000).toArray().at(0), text(QStringLiteral("1,000")));
