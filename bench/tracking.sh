@@ -43,7 +43,8 @@ run_range() { # label from to [export_dir]
     read -r _ our_kb < <(measure "$tool" "$VELMORA_DB_HOST" "$VELMORA_DB_PORT" "$VELMORA_DB_USER" \
                          "$VELMORA_DB_PASSWORD" velmora_db "$from" "$to" $exp)
     local out; out=$(cat "$work/out")
-    local rows list press shown
+    local rows list press shown list_peak
+    list_peak=$(sed -nE '1s/.*peak_mib=([0-9]+).*/\1/p' <<<"$out")
     rows=$(sed -nE 's/.*rows=([0-9]+).*/\1/p' <<<"$out")
     list=$(sed -nE 's/.*list_ms=([0-9]+).*/\1/p' <<<"$out")
     press=$(sed -nE 's/.*press_ms=([0-9]+).*/\1/p' <<<"$out")
@@ -51,11 +52,11 @@ run_range() { # label from to [export_dir]
     [ "$rows" = "$cli_rows" ] || { echo "$label: window listed $rows rows, client $cli_rows" >&2; exit 1; }
     echo "$label ($from .. $to): $rows rows"
     echo "  mariadb client --batch: ${cli_s} s, peak memory $(awk -v k="$cli_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
-    echo "  window, list part:      $(awk -v m="$list" 'BEGIN{printf "%.2f s", m/1000}') (whole press $(awk -v m="$press" 'BEGIN{printf "%.2f s", m/1000}'), grid painted at $(awk -v m="$shown" 'BEGIN{printf "%.2f s", m/1000}')), peak memory $(awk -v k="$our_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
+    echo "  window, list part:      $(awk -v m="$list" 'BEGIN{printf "%.2f s", m/1000}') (whole press $(awk -v m="$press" 'BEGIN{printf "%.2f s", m/1000}'), grid painted at $(awk -v m="$shown" 'BEGIN{printf "%.2f s", m/1000}')), peak memory ${list_peak} MiB"
     awk -v a="$list" -v b="$cli_s" 'BEGIN { printf "  ratio list part / client = %.2f (goal <= 1.5)\n", a / 1000 / b }'
     if [ -n "$exp" ]; then
         export_ms=$(sed -nE 's/.*export_ms=([0-9]+).*/\1/p' <<<"$out")
-        echo "  export of the grid:     $(awk -v m="$export_ms" 'BEGIN{printf "%.2f s", m/1000}'), workbook $(awk -v b="$(stat -c %s "$exp/สรุปข้อมูล TVN.xls")" 'BEGIN{printf "%.1f MiB", b/1048576}'), $(/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], on_demand=True); print(b.nsheets, "sheets")' "$exp/สรุปข้อมูล TVN.xls")"
+        echo "  export of the grid:     $(awk -v m="$export_ms" 'BEGIN{printf "%.2f s", m/1000}'), workbook $(awk -v b="$(stat -c %s "$exp/สรุปข้อมูล TVN.xls")" 'BEGIN{printf "%.1f MiB", b/1048576}'), $(/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], on_demand=True); print(b.nsheets, "sheets")' "$exp/สรุปข้อมูล TVN.xls"), peak memory of the whole run $(awk -v k="$our_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
     fi
 }
 
