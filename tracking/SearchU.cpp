@@ -100,7 +100,9 @@ void TSearchFrm::setupList()
     }
     DataGrid *view = ui.cxGrid1DBTableView1;
     view->setDataSet(&ListQr, grid);
-    view->setWordWrap(true); // the details column runs over several lines
+    view->setGroupingEnabled(true);
+    view->setColumnFiltersEnabled(true);
+    view->setRowAutoHeight(true); // the details column runs over several lines
     QHeaderView *h = view->horizontalHeader();
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::Interactive);

@@ -6,36 +6,9 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/xls/XlsWriter.h"
 
-#include <QHeaderView>
-#include <QSortFilterProxyModel>
-
 namespace TrackingExport {
 
 namespace {
-// Model columns in the user's visual order, hidden ones left out.
-QList<int> visibleColumns(const DataGrid *grid)
-{
-    QList<int> out;
-    const QHeaderView *h = grid->horizontalHeader();
-    for (int v = 0; v < h->count(); ++v) {
-        const int logical = h->logicalIndex(v);
-        if (!h->isSectionHidden(logical))
-            out << logical;
-    }
-    return out;
-}
-
-// Source rows in the order the user sees them.
-QVector<int> visibleSourceRows(const DataGrid *grid)
-{
-    QVector<int> out;
-    const int n = grid->proxy() ? grid->proxy()->rowCount() : 0;
-    out.reserve(n);
-    for (int r = 0; r < n; ++r)
-        out << grid->sourceRow(r);
-    return out;
-}
-
 constexpr int kProgressStep = 1000; // rows between two repaints of the window
 } // namespace
 
@@ -45,8 +18,8 @@ void write(const DataGrid *grid, const QString &path, const Progress &progress)
     const QList<Tracking::Column> &table = Tracking::columns();
     const DataSetModel *model = grid->dataModel();
     const Query *query = grid->query();
-    const QList<int> cols = visibleColumns(grid);
-    const QVector<int> rows = query && query->isActive() ? visibleSourceRows(grid) : QVector<int>();
+    const QList<int> cols = grid->visibleColumns();
+    const QVector<int> rows = query && query->isActive() ? grid->visibleSourceRows() : QVector<int>();
 
     QStringList captions;
     QList<XlsWriter::Kind> kinds;

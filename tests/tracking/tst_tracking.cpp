@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridModel.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
@@ -92,6 +93,8 @@ class TestTracking : public QObject {
         });
         w->resize(1200, 700);
         w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            qWarning("the window was not exposed");
         return w;
     }
 
@@ -132,11 +135,34 @@ class TestTracking : public QObject {
     {
         g->scrollTo(g->model()->index(0, column));
         QHeaderView *h = g->horizontalHeader();
-        const int x = h->sectionViewportPosition(column) + h->sectionSize(column) / 2;
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+        const int x = h->sectionViewportPosition(column) + 8; // clear of the filter button
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->viewport()->height() / 2));
     }
 
     QString book() const { return QDir::current().absoluteFilePath(kBook); }
+
+    // Leaves the rows whose column shows one of texts, as the column's filter list does.
+    static void filter(DataGrid *g, int column, const QStringList &texts)
+    {
+        QSet<QString> keys;
+        for (const GridModel::FilterValue &v : g->gridModel()->distinctValues(column))
+            if (texts.contains(v.text))
+                keys << v.key;
+        QCOMPARE(keys.size(), texts.size());
+        g->setColumnFilter(column, keys);
+    }
+
+    // Each row shown, groups open, carries the number of its place in the query's order.
+    static void checkNumbers(TSearchFrm *w, int firstId)
+    {
+        DataGrid *g = grid(w);
+        const int id = w->ListQr.fieldIndex(QStringLiteral("id"));
+        for (int source : g->visibleSourceRows()) {
+            const QModelIndex index = g->gridModel()->indexOfSourceRow(source, 0);
+            QVERIFY(index.isValid());
+            QCOMPARE(index.data().toString(), QLocale().toString(w->ListQr.value(source, id).toInt() - firstId + 1));
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -323,6 +349,19 @@ private slots:
         const QList<int> ids = listed(w.get());
         for (int r = 0; r < ids.size(); ++r)
             QCOMPARE(g->cellText(r, 0), QLocale().toString(ids.at(r) - 1000));
+        // Grouped by type, then filtered to two of the three types: still their own numbers.
+        const int type = columnIndex(QStringLiteral("type_org_name"));
+        g->groupBy(type);
+        QCOMPARE(g->model()->rowCount(), 3);
+        QCOMPARE(g->visibleSourceRows().size(), 1200);
+        checkNumbers(w.get(), 1001);
+        filter(g, type, {QStringLiteral("ร้องเรียน/ร้องทุกข์"), QStringLiteral("ขอความช่วยเหลือ")});
+        QCOMPARE(g->model()->rowCount(), 2);
+        QCOMPARE(g->visibleSourceRows().size(), 800);
+        checkNumbers(w.get(), 1001);
+        g->ungroup(type);
+        QCOMPARE(g->model()->rowCount(), 800);
+        checkNumbers(w.get(), 1001);
     }
 
     // The list is closed first; nothing else runs and success is not reported.
@@ -388,6 +427,9 @@ private slots:
         h->moveSection(h->visualIndex(code), 0); // the user drags "รหัส" to the front
         clickHeader(g, columnIndex(QStringLiteral("date_key")));
         clickHeader(g, columnIndex(QStringLiteral("date_key"))); // newest first
+        // Complaints 4 and 5, the only ones of type "ร้องเรียน/ร้องทุกข์", are filtered out.
+        const int type = columnIndex(QStringLiteral("type_org_name"));
+        filter(g, type, {QStringLiteral("แจ้งเบาะแส"), QStringLiteral("ขอความช่วยเหลือ")});
         WindowTest::click(w.get(), "cxButton3");
         QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
         QCOMPARE(opened.size(), 2);
@@ -398,13 +440,13 @@ private slots:
         QCOMPARE(head.at(0), text(QStringLiteral("รหัส")));
         QCOMPARE(head.at(1), text(QStringLiteral("##")));
         QCOMPARE(head.at(2), text(QStringLiteral("ข้อมูลปี")));
-        QCOMPARE(rows.size(), 1 + 8);
+        QCOMPARE(rows.size(), 1 + 6);
         QStringList codes;
         for (int r = 1; r < rows.size(); ++r)
             codes << rows.at(r).toArray().at(0).toArray().at(1).toString();
-        QCOMPARE(codes, (QStringList{"TVN-2567-0009", "TVN-2567-0008", "TVN-2567-0007", "TVN-2567-0006", "", "TVN-2567-0004",
+        QCOMPARE(codes, (QStringList{"TVN-2567-0009", "TVN-2567-0008", "TVN-2567-0007", "TVN-2567-0006",
                                      "TVN-2567-0002", "TVN-2567-0001"}));
-        const QJsonArray first = rows.at(8).toArray(); // complaint 1
+        const QJsonArray first = rows.at(6).toArray(); // complaint 1
         auto at = [&](const QString &field) { return first.at(h->visualIndex(columnIndex(field))); };
         QCOMPARE(first.at(1), text(QStringLiteral("1")));
         QCOMPARE(at(QStringLiteral("date_key")), text(QStringLiteral("2024-01-31")));
@@ -417,7 +459,7 @@ private slots:
         for (const QString &icon : {"a_status", "a_chk", "b_chk", "c_chk", "d_chk", "end_status"})
             QCOMPARE(at(icon), QJsonValue());
         // The waiting complaint: empty date cells.
-        const QJsonArray waiting = rows.at(7).toArray();
+        const QJsonArray waiting = rows.at(5).toArray();
         QCOMPARE(waiting.at(h->visualIndex(columnIndex(QStringLiteral("chkdate")))), QJsonValue());
         QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{kBook});
     }
@@ -445,6 +487,31 @@ private slots:
         QCOMPARE(rows.size(), 1201);
         QCOMPARE(rows.at(1000).toArray().at(0), text(QStringLiteral("1,000")));
         QCOMPARE(rows.at(1000).toArray().at(2), text(QStringLiteral("L-1000")));
+    }
+
+    // Grouped by type with every group closed: the workbook still holds every row, group by group.
+    void groupedExportHasEveryRow()
+    {
+        auto w = open();
+        MessageRecorder messages;
+        process(w.get(), QDate(2023, 6, 1), QDate(2023, 6, 30));
+        DataGrid *g = grid(w.get());
+        const int type = columnIndex(QStringLiteral("type_org_name"));
+        g->groupBy(type);
+        g->collapseAllGroups();
+        WindowTest::click(w.get(), "cxButton3");
+        const QJsonArray rows = readXls(book()).at(0).toObject().value(QStringLiteral("rows")).toArray();
+        QCOMPARE(rows.size(), 1201);
+        QStringList types;
+        QSet<QString> numbers;
+        for (int r = 1; r < rows.size(); ++r) {
+            const QString t = rows.at(r).toArray().at(type).toArray().at(1).toString();
+            if (types.isEmpty() || types.last() != t)
+                types << t;
+            numbers << rows.at(r).toArray().at(0).toArray().at(1).toString();
+        }
+        QCOMPARE(types.size(), 3); // each group's rows together
+        QCOMPARE(numbers.size(), 1200);
     }
 
     void unwritableFolderKeepsPreviousFile()
