@@ -6,12 +6,14 @@
 # LibreOffice headless converting the same rows from CSV (in 65,535-row files: an xls sheet
 # holds no more).
 #
-#   bench/tracking.sh [DIR] [MONTH_FROM MONTH_TO]      (build first: scripts/build)
+#   bench/tracking.sh [DIR] [MONTH_FROM MONTH_TO] [LO_FILES]      (build first: scripts/build)
+# LO_FILES limits LibreOffice to the first files (it takes minutes per file); the ratio is then
+# taken per row.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
 dir=${1:-/work/bench1m}
-month_from=${2:-2025-03-01}; month_to=${3:-2025-03-31}
+month_from=${2:-2025-03-01}; month_to=${3:-2025-03-31}; lo_files=${4:-0}
 tool=$build/bench-tracking
 [ -x "$tool" ] || { echo "missing $tool: run scripts/build first" >&2; exit 1; }
 . "$dir/conn.env"
@@ -55,6 +57,7 @@ run_range() { # label from to [export_dir]
     echo "  window, list part:      $(awk -v m="$list" 'BEGIN{printf "%.2f s", m/1000}') (whole press $(awk -v m="$press" 'BEGIN{printf "%.2f s", m/1000}'), grid painted at $(awk -v m="$shown" 'BEGIN{printf "%.2f s", m/1000}')), peak memory ${list_peak} MiB"
     awk -v a="$list" -v b="$cli_s" 'BEGIN { printf "  ratio list part / client = %.2f (goal <= 1.5)\n", a / 1000 / b }'
     if [ -n "$exp" ]; then
+        whole_rows=$rows
         export_ms=$(sed -nE 's/.*export_ms=([0-9]+).*/\1/p' <<<"$out")
         echo "  export of the grid:     $(awk -v m="$export_ms" 'BEGIN{printf "%.2f s", m/1000}'), workbook $(awk -v b="$(stat -c %s "$exp/สรุปข้อมูล TVN.xls")" 'BEGIN{printf "%.1f MiB", b/1048576}'), $(/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], on_demand=True); print(b.nsheets, "sheets")' "$exp/สรุปข้อมูล TVN.xls"), peak memory of the whole run $(awk -v k="$our_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
     fi
@@ -81,11 +84,16 @@ for line in sys.stdin:
     n += 1
 if f: f.close()
 ' "$work"
+if [ "$lo_files" -gt 0 ]; then
+    ls "$work"/part*.csv | tail -n +$(( lo_files + 1 )) | xargs -r rm -f
+fi
 parts=$(ls "$work"/part*.csv | wc -l)
+lo_rows=$(( $(cat "$work"/part*.csv | /usr/bin/python3 -c 'import csv, sys; print(sum(1 for _ in csv.reader(sys.stdin)))') - parts ))
 profile="-env:UserInstallation=file://$work/lo-profile"
 printf 'a\n1\n' > "$work/warm.csv"
 soffice "$profile" --headless --convert-to xls --outdir "$work/warm" "$work/warm.csv" >/dev/null 2>&1
 read -r lo_s lo_kb < <(measure soffice "$profile" --headless --infilter="CSV:44,34,76,1" \
     --convert-to 'xls:MS Excel 97' --outdir "$work/lo" "$work"/part*.csv)
-echo "LibreOffice, the same rows from CSV ($parts files of at most 65,535 rows): ${lo_s} s, peak memory $(awk -v k="$lo_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
-awk -v a="$lo_s" -v b="$export_ms" 'BEGIN { printf "ratio LibreOffice / our export = %.1f (goal >= 10)\n", a / (b / 1000) }'
+echo "LibreOffice, the same rows from CSV ($parts files, $lo_rows rows): ${lo_s} s, peak memory $(awk -v k="$lo_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
+awk -v a="$lo_s" -v ar="$lo_rows" -v b="$export_ms" -v br="$whole_rows" \
+    'BEGIN { printf "ratio LibreOffice / our export, per row = %.1f (goal >= 10)\n", (a / ar) / (b / 1000 / br) }'
