@@ -107,12 +107,14 @@ void TMainFrm::buildRibbon()
                                              QIcon(QStringLiteral(":/app/pictures/regist.png")));
     dxRibbon1->setActiveTab(history_menu);
 
-    connect(dxBarLargeButton30, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton30Click);
-    connect(dxBarLargeButton31, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton31Click);
-    connect(dxBarLargeButton32, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton32Click);
-    connect(dxBarLargeButton12, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton12Click);
-    connect(dxBarLargeButton13, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton13Click);
-    connect(dxBarLargeButton8, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton8Click);
+    // Queued: a press (a click, or an accessibility "press") returns before the modal window
+    // opens, so a screen reader or a test tool is not kept waiting until it closes.
+    connect(dxBarLargeButton30, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton30Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton31, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton31Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton32, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton32Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton12, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton12Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton13, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton13Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton8, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton8Click, Qt::QueuedConnection);
 }
 
 void TMainFrm::buildStatusBar()
@@ -155,10 +157,12 @@ bool TMainFrm::FormCreate()
         std::unique_ptr<TLoginFrm> login(new TLoginFrm(this, DataModule1->slip));
         connect(login.get(), &TLoginFrm::signedIn, this, &TMainFrm::applySignIn);
         centreOnScreen(this); // where it goes when restored
-        showMaximized();
         login->exec();
         signedIn = login->isSignedIn();
     });
+    // Nothing of the program shows before a member has signed in.
+    if (signedIn)
+        showMaximized();
     return signedIn;
 }
 
