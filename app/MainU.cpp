@@ -3,6 +3,7 @@
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
 #include "intake/ComeInU.h"
+#include "processing/StaffU.h"
 #include "registries/DepartU.h"
 #include "registries/OrganizeU.h"
 #include "registries/RegistU.h"
@@ -194,7 +195,7 @@ void TMainFrm::notAvailable(const RibbonButton *command)
 
 // Each command opens its window with openModal<TXxxFrm>(XxxFrm) once the window exists.
 void TMainFrm::dxBarLargeButton30Click() { openModal<TComeInFrm>(ComeInFrm); }
-void TMainFrm::dxBarLargeButton31Click() { notAvailable(dxBarLargeButton31); }
+void TMainFrm::dxBarLargeButton31Click() { openModal<TStaffFrm>(StaffFrm); }
 void TMainFrm::dxBarLargeButton32Click() { notAvailable(dxBarLargeButton32); }
 void TMainFrm::dxBarLargeButton12Click() { openModal<TOrganizeFrm>(OrganizeFrm); }
 void TMainFrm::dxBarLargeButton13Click() { openModal<TDepartFrm>(DepartFrm); }
