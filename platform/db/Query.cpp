@@ -165,7 +165,7 @@ int Query::locate(const QString &field, const QVariant &value) const
     if (col < 0)
         return -1;
     for (int r = 0; r < recordCount(); ++r)
-        if (this->value(r, col) == value)
+        if (m_rows->value(r, col) == value)
             return r;
     return -1;
 }

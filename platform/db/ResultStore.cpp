@@ -418,7 +418,12 @@ QVector<int> ResultStore::sortedRows(int column, Qt::SortOrder order, const QCol
     std::iota(byText.begin(), byText.end(), 0u);
     std::vector<quint32> rank(distinct, 0);
     quint32 ranks = 0;
-    if (col.kind == Kind::Text) {
+    // Texts of digits only (identity and telephone numbers) collate as their bytes do.
+    bool digitsOnly = col.kind == Kind::Text && !collator.numericMode();
+    for (std::size_t i = 0; digitsOnly && i < distinct; ++i)
+        for (quint32 k = 0; digitsOnly && k < col.textSize[i]; ++k)
+            digitsOnly = col.textData[i][k] >= '0' && col.textData[i][k] <= '9';
+    if (col.kind == Kind::Text && !digitsOnly) {
         std::vector<QCollatorSortKey> keys;
         keys.reserve(distinct);
         for (std::size_t i = 0; i < distinct; ++i)

@@ -482,6 +482,8 @@ private slots:
         QTest::newRow("date desc") << "dt" << true << QList<int>{1, 4, 3, 5, 2, 6};
         QTest::newRow("date-time") << "ts" << false << QList<int>{2, 6, 3, 4, 1, 5};
         QTest::newRow("time") << "tm" << false << QList<int>{2, 6, 4, 1, 5, 3};
+        QTest::newRow("digits") << "code" << false << QList<int>{2, 6, 3, 5, 1, 4};
+        QTest::newRow("digits desc") << "code" << true << QList<int>{4, 1, 5, 3, 6, 2};
     }
     void sortedRows()
     {
@@ -489,13 +491,13 @@ private slots:
         QFETCH(bool, descending);
         QFETCH(QList<int>, ids);
         sql(QStringLiteral(
-            "insert into t (id, note, n, big, dt, ts, tm) values"
-            " (1, 'ขนม', 2, 1, '2024-03-01', '2024-03-01 08:00:00', '08:00:00'),"
-            " (2, NULL, NULL, -9000000000123, NULL, NULL, NULL),"
-            " (3, 'เกม', 2, 9000000000123, '1969-12-31', '1969-12-31 23:59:59', '23:59:59'),"
-            " (4, 'กา', -5, NULL, '2024-03-01', '2024-03-01 07:59:59', '00:00:00'),"
-            " (5, 'เกม', 10, 0, '1900-01-01', '2024-03-01 08:00:00', '08:00:00'),"
-            " (6, '', 2, 1, NULL, NULL, NULL)"));
+            "insert into t (id, note, n, big, dt, ts, tm, code) values"
+            " (1, 'ขนม', 2, 1, '2024-03-01', '2024-03-01 08:00:00', '08:00:00', '2'),"
+            " (2, NULL, NULL, -9000000000123, NULL, NULL, NULL, NULL),"
+            " (3, 'เกม', 2, 9000000000123, '1969-12-31', '1969-12-31 23:59:59', '23:59:59', '10'),"
+            " (4, 'กา', -5, NULL, '2024-03-01', '2024-03-01 07:59:59', '00:00:00', '9'),"
+            " (5, 'เกม', 10, 0, '1900-01-01', '2024-03-01 08:00:00', '08:00:00', '100'),"
+            " (6, '', 2, 1, NULL, NULL, NULL, '')"));
         Query q(&conn);
         q.setSql("select *, n / 4 q from t order by id");
         q.open();
