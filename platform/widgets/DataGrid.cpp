@@ -28,7 +28,8 @@ public:
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         const int base = option.fontMetrics.height() + 8;
         s.setHeight(qMax(s.height(), base));
-        if (!autoHeight)
+        // Group rows are one line high; their text is painted across the row.
+        if (!autoHeight || m_grid->gridModel()->isGroupRow(index))
             return QSize(s.width(), base);
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
@@ -123,8 +124,9 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
         followQuery(this->query()->currentRow());
     });
     connect(m_grid, &GridModel::groupingChanged, this, [this] {
-        setRootIsDecorated(false); // group rows draw their own open/close mark
+        setRootIsDecorated(!m_grid->groupColumns().isEmpty());
         updateGroupArea();
+        scrollToTop();
     });
     connect(m_grid, &GridModel::filterChanged, m_header->viewport(), qOverload<>(&QWidget::update));
     followQuery(query->currentRow());
