@@ -370,8 +370,12 @@ void DataGrid::followQuery(int row)
     for (QModelIndex p = idx.parent(); shown && p.isValid(); p = p.parent())
         shown = isExpanded(p);
     if (shown) {
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Leave the old row while it is on screen and scroll before selecting: the tree measures
+        // every row between the top of the view and a row it is asked about, and rows far off
+        // screen would each be measured (seconds on a long list).
+        selectionModel()->clear();
         scrollTo(idx);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         selectionModel()->clear();
     }
