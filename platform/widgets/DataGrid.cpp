@@ -124,7 +124,13 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
         followQuery(this->query()->currentRow());
     });
     connect(m_grid, &GridModel::groupingChanged, this, [this] {
-        setRootIsDecorated(!m_grid->groupColumns().isEmpty());
+        const int levels = int(m_grid->groupColumns().size());
+        setRootIsDecorated(levels > 0);
+        // The first column gives room for the group indentation, so its own text keeps its room.
+        const int extra = levels > 0 ? indentation() * (levels + 1) : 0;
+        const int first = m_header->logicalIndex(0);
+        setColumnWidth(first, qMax(20, columnWidth(first) - m_indentExtra + extra));
+        m_indentExtra = extra;
         updateGroupArea();
         scrollToTop();
     });
