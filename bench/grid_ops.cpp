@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridSort.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,12 @@ int main(int argc, char *argv[])
         grid.show();
     });
     step("scroll to the last row", grid, [&] { grid.scrollToBottom(); });
+    step("Query::sortedRows alone, text column", grid, [&] {
+        q.sortedRows(q.fieldIndex(QStringLiteral("memo_name")), Qt::AscendingOrder, GridSort::collator());
+    });
+    step("Query::sortedRows alone, date column", grid, [&] {
+        q.sortedRows(q.fieldIndex(QStringLiteral("chkdate")), Qt::AscendingOrder, GridSort::collator());
+    });
     step("sort by text (เรื่องร้องเรียน) ascending", grid, [&] { grid.sortByColumn(Memo, Qt::AscendingOrder); });
     step("sort by text (เรื่องร้องเรียน) descending", grid, [&] { grid.sortByColumn(Memo, Qt::DescendingOrder); });
     step("sort by date (วันที่ลงรับ) ascending", grid, [&] { grid.sortByColumn(ChkDate, Qt::AscendingOrder); });

@@ -28,7 +28,8 @@ public:
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         const int base = option.fontMetrics.height() + 8;
         s.setHeight(qMax(s.height(), base));
-        if (!autoHeight)
+        // Group rows are one line high; their text is painted across the row.
+        if (!autoHeight || m_grid->gridModel()->isGroupRow(index))
             return QSize(s.width(), base);
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
@@ -123,8 +124,15 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
         followQuery(this->query()->currentRow());
     });
     connect(m_grid, &GridModel::groupingChanged, this, [this] {
-        setRootIsDecorated(false); // group rows draw their own open/close mark
+        const int levels = int(m_grid->groupColumns().size());
+        setRootIsDecorated(levels > 0);
+        // The first column gives room for the group indentation, so its own text keeps its room.
+        const int extra = levels > 0 ? indentation() * (levels + 1) : 0;
+        const int first = m_header->logicalIndex(0);
+        setColumnWidth(first, qMax(20, columnWidth(first) - m_indentExtra + extra));
+        m_indentExtra = extra;
         updateGroupArea();
+        scrollToTop();
     });
     connect(m_grid, &GridModel::filterChanged, m_header->viewport(), qOverload<>(&QWidget::update));
     followQuery(query->currentRow());
@@ -368,8 +376,12 @@ void DataGrid::followQuery(int row)
     for (QModelIndex p = idx.parent(); shown && p.isValid(); p = p.parent())
         shown = isExpanded(p);
     if (shown) {
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Leave the old row while it is on screen and scroll before selecting: the tree measures
+        // every row between the top of the view and a row it is asked about, and rows far off
+        // screen would each be measured (seconds on a long list).
+        selectionModel()->clear();
         scrollTo(idx);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         selectionModel()->clear();
     }

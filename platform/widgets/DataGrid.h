@@ -88,4 +88,5 @@ private:
     bool m_groupingEnabled = false;
     bool m_filtersEnabled = false;
     bool m_autoHeight = false;
+    int m_indentExtra = 0; // width added to the first column for group indentation
 };

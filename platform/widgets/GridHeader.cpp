@@ -18,7 +18,7 @@ GridHeader::GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
     setSortIndicatorShown(true);
     setHighlightSections(false);
     setStretchLastSection(true);
-    setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+    setDefaultAlignment(Qt::AlignCenter);
     setMouseTracking(true);
 }
 
@@ -80,20 +80,23 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    // The section as usual, narrowed by the button, then the button in its own small section.
-    const QRect button(rect.right() - buttonWidth, rect.top(), buttonWidth + 1, rect.height());
+    // The section as usual, narrowed by the button, then the button as a small section of its own.
     painter->save();
+    QHeaderView::paintSection(painter, rect.adjusted(0, 0, -buttonWidth, 0), logicalIndex);
+    painter->restore();
+
+    const QRect button(rect.right() - buttonWidth + 1, rect.top(), buttonWidth, rect.height());
+    const bool active = m_filterActive && m_filterActive(logicalIndex);
+    painter->save();
+    painter->setClipRect(button);
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = button;
     opt.section = logicalIndex;
     opt.position = QStyleOptionHeader::End;
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
-    painter->restore();
-    QHeaderView::paintSection(painter, rect.adjusted(0, 0, -buttonWidth, 0), logicalIndex);
-
-    const bool active = m_filterActive && m_filterActive(logicalIndex);
-    painter->save();
+    if (active)
+        painter->fillRect(button.adjusted(1, 1, -1, -1), QColor(0xff, 0xe8, 0xa8));
     painter->setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(button).center();
     QPainterPath funnel;
@@ -104,7 +107,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     funnel.lineTo(c.x() - 1, c.y() + 4);
     funnel.lineTo(c.x() - 1, c.y() + 1);
     funnel.closeSubpath();
-    const QColor ink = active ? QColor(0x1f, 0x5f, 0xbf) : palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor ink = active ? QColor(0x1f, 0x5f, 0xbf) : QColor(0x8a, 0x96, 0xa8);
     painter->setPen(QPen(ink, 1));
     painter->setBrush(active ? ink : Qt::NoBrush);
     painter->drawPath(funnel);

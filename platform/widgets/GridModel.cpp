@@ -217,7 +217,7 @@ QVector<int> GridModel::order()
     const int n = m_source->rowCount();
     const int field = m_sortColumn >= 0 ? m_source->fieldColumn(m_sortColumn) : -1;
     if (field >= 0) {
-        m_order = GridSort::sortedRows(*m_source->query(), field, m_sortOrder, m_collator);
+        m_order = m_source->query()->sortedRows(field, m_sortOrder, m_collator);
     } else {
         m_order.resize(n);
         std::iota(m_order.begin(), m_order.end(), 0);
@@ -239,7 +239,7 @@ const QVector<int> &GridModel::groupRanks(int column)
     const int field = m_source->fieldColumn(column);
     if (field >= 0 && n > 0) {
         const Query &q = *m_source->query();
-        const QVector<int> sorted = GridSort::sortedRows(q, field, Qt::AscendingOrder, m_collator);
+        const QVector<int> sorted = q.sortedRows(field, Qt::AscendingOrder, m_collator);
         int k = 0;
         QVariant previous = q.value(sorted.at(0), field);
         for (int i = 0; i < n; ++i) {

@@ -1,13 +1,9 @@
 #include "GridSort.h"
 
-#include "platform/db/Query.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
-#include <algorithm>
-#include <numeric>
 
 namespace GridSort {
 
@@ -56,20 +52,6 @@ int compare(const QVariant &a, const QVariant &b, const QCollator &collator)
     if (okA && okB)
         return cmp(da, db);
     return collator.compare(a.toString(), b.toString());
-}
-
-QVector<int> sortedRows(const Query &query, int column, Qt::SortOrder order, const QCollator &collator)
-{
-    QVector<int> rows(query.recordCount());
-    std::iota(rows.begin(), rows.end(), 0);
-    if (column < 0 || column >= query.fieldCount())
-        return rows;
-    // Temporary: Query::sortedRows takes this place once it is on main.
-    std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
-        const int c = compare(query.value(x, column), query.value(y, column), collator);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    return rows;
 }
 
 } // namespace GridSort

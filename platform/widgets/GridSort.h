@@ -5,9 +5,6 @@
 
 #include <QCollator>
 #include <QVariant>
-#include <QVector>
-
-class Query;
 
 namespace GridSort {
 
@@ -17,8 +14,5 @@ QCollator collator();
 
 // <0, 0, >0; NULL is less than any value.
 int compare(const QVariant &a, const QVariant &b, const QCollator &collator);
-
-// Source rows of the query in the order of one result column (a stable permutation).
-QVector<int> sortedRows(const Query &query, int column, Qt::SortOrder order, const QCollator &collator);
 
 } // namespace GridSort

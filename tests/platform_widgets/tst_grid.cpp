@@ -4,7 +4,6 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/ColumnFilterPopup.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridSort.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -110,7 +109,6 @@ private slots:
         grid.setDataSet(&names, {GridColumn::text("name", "ชื่อ")});
         grid.sortByColumn(0, Qt::AscendingOrder);
         QCOMPARE(texts(grid, 0), ordered);
-        QCOMPARE(GridSort::sortedRows(names, 0, Qt::AscendingOrder, GridSort::collator()).size(), ordered.size());
     }
 
     // Ids in the order shown: NULL first ascending and last descending, numbers and dates by
