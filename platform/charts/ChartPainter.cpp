@@ -188,19 +188,6 @@ void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &roo
                                   width - 2 * kLegendPad, lineH);
 }
 
-// Half the width of the pie (with its rim) at height y, or -1 above or below it.
-qreal pieHalfWidthAt(const ChartLayout &l, qreal y)
-{
-    const QRectF &r = l.pie;
-    const qreal cy = r.center().y(), ry = r.height() / 2, rx = r.width() / 2;
-    if (y < r.top() || y > r.bottom() + l.depth)
-        return -1;
-    if (y >= cy && y <= cy + l.depth)
-        return rx;
-    const qreal dy = y < cy ? (y - cy) / ry : (y - cy - l.depth) / ry;
-    return rx * std::sqrt(std::max<qreal>(0, 1 - dy * dy));
-}
-
 void layoutPie(ChartLayout &l, QPaintDevice *device)
 {
     const QFontMetricsF fm = metrics(l.markFont, device);
@@ -225,67 +212,54 @@ void layoutPie(ChartLayout &l, QPaintDevice *device)
         at += it.spanAngle;
     }
 
-    // Marks: out along the slice's middle, then pushed apart on each side of the pie.
-    QList<int> right, left;
-    for (int i = 0; i < l.items.size(); ++i) {
+    // Marks: on a ring around the pie at the middle of their slice; crowded marks are spread
+    // apart along the ring, each keeping its arrow on its own slice.
+    const int n = int(l.items.size());
+    QList<double> angle(n);
+    QList<qreal> width(n);
+    QList<int> order(n);
+    for (int i = 0; i < n; ++i) {
         ChartItem &it = l.items[i];
-        const double mid = qDegreesToRadians(it.startAngle + it.spanAngle / 2);
-        const double cs = std::cos(mid), sn = std::sin(mid);
-        it.mark.arrowTip = onEllipse(l.pie, qRadiansToDegrees(mid), sn < 0 ? l.depth : 0);
-        const QPointF p = it.mark.arrowTip + QPointF(cs, -sn) * kArrow;
-        const qreal w = fm.horizontalAdvance(it.mark.text) + 8;
-        QRectF box(0, 0, w, markH);
-        if (cs >= 0.3)
-            box.moveTopLeft({p.x(), p.y() - markH / 2});
-        else if (cs <= -0.3)
-            box.moveTopLeft({p.x() - w, p.y() - markH / 2});
-        else
-            box.moveTopLeft({p.x() - w / 2, sn > 0 ? p.y() - markH : p.y()});
-        it.mark.rect = box;
-        (cs >= 0 ? right : left) << i;
+        angle[i] = it.startAngle + it.spanAngle / 2;
+        width[i] = fm.horizontalAdvance(it.mark.text) + 8;
+        it.mark.arrowTip = onEllipse(l.pie, angle[i], std::sin(qDegreesToRadians(angle[i])) < 0 ? l.depth : 0);
+        order[i] = i;
     }
-    for (QList<int> *side : {&right, &left}) {
-        std::sort(side->begin(), side->end(), [&](int a, int b) {
-            return l.items[a].mark.rect.center().y() < l.items[b].mark.rect.center().y();
-        });
-        qreal limit = l.plot.top();
-        for (int i : *side) {
-            QRectF &r = l.items[i].mark.rect;
-            if (r.top() < limit)
-                r.moveTop(limit);
-            limit = r.bottom() + 2;
-        }
-        limit = l.plot.bottom();
-        for (auto k = side->size() - 1; k >= 0; --k) {
-            QRectF &r = l.items[(*side)[k]].mark.rect;
-            if (r.bottom() > limit)
-                r.moveBottom(limit);
-            limit = r.top() - 2;
-        }
-        // A mark moved up or down beside the pie keeps clear of it.
-        const bool isRight = side == &right;
-        for (int i : *side) {
-            QRectF &r = l.items[i].mark.rect;
-            qreal half = -1;
-            for (qreal y : {r.top(), r.center().y(), r.bottom()})
-                half = std::max(half, pieHalfWidthAt(l, y));
-            if (half < 0)
+    const QRectF ring = l.pie.adjusted(-kArrow, -kArrow, kArrow, kArrow);
+    auto boxAt = [&](int i) {
+        const double a = qDegreesToRadians(angle[i]);
+        const double cs = std::cos(a), sn = std::sin(a);
+        const QPointF p = onEllipse(ring, angle[i], sn < 0 ? l.depth : 0);
+        return QRectF(p.x() - width[i] * (1 - cs) / 2, p.y() - markH * (1 + sn) / 2, width[i], markH);
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return angle[a] > angle[b]; });
+    for (int pass = 0; pass < 400 && n > 1; ++pass) {
+        bool moved = false;
+        for (int k = 0; k < n; ++k) {
+            if (k == n - 1 && n < 3)
+                break;
+            const int a = order[k], b = order[(k + 1) % n];
+            if (!boxAt(a).adjusted(-1, -1, 1, 1).intersects(boxAt(b)))
                 continue;
-            if (isRight && r.left() < c.x() + half + 4 && r.right() > c.x() - half)
-                r.moveLeft(std::max(r.left(), c.x() + half + 4));
-            else if (!isRight && r.right() > c.x() - half - 4 && r.left() < c.x() + half)
-                r.moveRight(std::min(r.right(), c.x() - half - 4));
+            // a runs before b clockwise: a moves back, b on.
+            const double mid = (l.items[a].startAngle + l.items[a].spanAngle / 2);
+            if (angle[a] < mid + 60)
+                angle[a] += 0.5;
+            if (angle[b] > l.items[b].startAngle + l.items[b].spanAngle / 2 - 60)
+                angle[b] -= 0.5;
+            moved = true;
         }
+        if (!moved)
+            break;
     }
-    for (ChartItem &it : l.items) {
-        const QRectF &r = it.mark.rect;
+    for (int i = 0; i < n; ++i) {
+        ChartItem &it = l.items[i];
+        QRectF r = boxAt(i);
+        r.moveLeft(std::clamp(r.left(), l.area.left() + 2, l.area.right() - 2 - r.width()));
+        r.moveTop(std::clamp(r.top(), l.plot.top(), std::max(l.plot.top(), l.area.bottom() - 2 - r.height())));
+        it.mark.rect = r;
         const QPointF tip = it.mark.arrowTip;
-        if (tip.x() <= r.left())
-            it.mark.lineStart = {r.left(), r.center().y()};
-        else if (tip.x() >= r.right())
-            it.mark.lineStart = {r.right(), r.center().y()};
-        else
-            it.mark.lineStart = {tip.x(), tip.y() < r.top() ? r.top() : r.bottom()};
+        it.mark.lineStart = {std::clamp(tip.x(), r.left(), r.right()), std::clamp(tip.y(), r.top(), r.bottom())};
     }
 }
 
@@ -318,10 +292,9 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     l.depthOffset = {dx, -dy};
     const qreal barW = slot * 0.62;
 
-    // Marks: across when they fit over a bar, else turned a quarter and staggered in lanes.
+    // Marks: across when they fit over a bar, else turned a quarter; smaller for thin bars.
     bool vertical = false;
-    int lanes = 1;
-    qreal extent = 0, thick = 0;
+    qreal thick = 0;
     for (int px : {12, 11, 10, 9}) {
         l.markFont = chartFont(px);
         const QFontMetricsF fm = metrics(l.markFont, device);
@@ -329,16 +302,8 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
         for (const ChartItem &it : l.items)
             widest = std::max(widest, fm.horizontalAdvance(it.mark.text) + 8);
         thick = fm.height() + 4;
-        if (slot >= widest + 2) {
-            vertical = false;
-            lanes = 1;
-            extent = thick;
-            break;
-        }
-        vertical = true;
-        lanes = int(std::ceil((thick + 2) / slot));
-        extent = widest;
-        if (lanes <= 3)
+        vertical = slot < widest + 2;
+        if (!vertical || thick <= 2 * slot)
             break;
     }
     const QFontMetricsF fm = metrics(l.markFont, device);
@@ -358,35 +323,62 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
         labelRoom = turnedW + 10;
     }
 
-    const qreal topRoom = kArrow + lanes * (extent + 3) + dy + 2;
+    // Bars and their marks; a mark that would cover another mark or a neighbouring bar climbs
+    // above it. When marks climb out of the page, the scale shrinks to make room.
+    qreal topRoom = kArrow + thick + dy + 2;
     l.baseline = l.plot.bottom() - labelRoom;
-    const qreal valueTop = l.plot.top() + topRoom;
-    const qreal valueH = std::max<qreal>(1, l.baseline - valueTop);
-
-    for (qint64 v = 0; v <= axisMax; v += step)
-        l.ticks << ChartTick{v, countText(v), QPointF(left, l.baseline - double(v) / double(axisMax) * valueH)};
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const qreal valueTop = l.plot.top() + topRoom;
+        const qreal valueH = std::max<qreal>(1, l.baseline - valueTop);
+        l.ticks.clear();
+        for (qint64 v = 0; v <= axisMax; v += step)
+            l.ticks << ChartTick{v, countText(v), QPointF(left, l.baseline - double(v) / double(axisMax) * valueH)};
+        QList<QRectF> obstacles;
+        for (int i = 0; i < n; ++i) {
+            ChartItem &it = l.items[i];
+            const qreal x = left + i * slot + (slot - barW) / 2;
+            const qreal h = double(it.count) / double(axisMax) * valueH;
+            const qreal y = l.baseline - h;
+            it.bar = QRectF(x, y, barW, h);
+            if (dx > 0) {
+                it.top = QPolygonF{{x, y}, {x + barW, y}, {x + barW + dx, y - dy}, {x + dx, y - dy}};
+                it.side = QPolygonF{{x + barW, y}, {x + barW + dx, y - dy}, {x + barW + dx, l.baseline - dy},
+                                    {x + barW, l.baseline}};
+            }
+            obstacles << QRectF(x, y - dy, barW + dx, h + dy);
+        }
+        qreal highest = l.plot.bottom();
+        for (int i = 0; i < n; ++i) {
+            ChartItem &it = l.items[i];
+            const QRectF &bar = it.bar;
+            const QPointF tip(bar.left() + barW / 2 + dx / 2, bar.top() - dy / 2 - 1);
+            const qreal w = fm.horizontalAdvance(it.mark.text) + 8;
+            QRectF box = vertical ? QRectF(tip.x() - thick / 2, 0, thick, w) : QRectF(tip.x() - w / 2, 0, w, thick);
+            box.moveBottom(bar.top() - dy - kArrow);
+            for (bool clear = false; !clear;) {
+                clear = true;
+                for (const QRectF &o : std::as_const(obstacles)) {
+                    if (o.intersects(box.adjusted(-1, -1, 1, 1)) && &o != &obstacles[i]) {
+                        box.moveBottom(o.top() - 2);
+                        clear = false;
+                    }
+                }
+            }
+            obstacles << box;
+            it.mark.vertical = vertical;
+            it.mark.rect = box;
+            it.mark.lineStart = {tip.x(), box.bottom()};
+            it.mark.arrowTip = tip;
+            highest = std::min(highest, box.top());
+        }
+        if (highest >= l.plot.top() - 0.5)
+            break;
+        topRoom += l.plot.top() - highest + 2;
+    }
 
     for (int i = 0; i < n; ++i) {
         ChartItem &it = l.items[i];
         const qreal slotLeft = left + i * slot;
-        const qreal x = slotLeft + (slot - barW) / 2;
-        const qreal h = double(it.count) / double(axisMax) * valueH;
-        const qreal y = l.baseline - h;
-        it.bar = QRectF(x, y, barW, h);
-        if (dx > 0) {
-            it.top = QPolygonF{{x, y}, {x + barW, y}, {x + barW + dx, y - dy}, {x + dx, y - dy}};
-            it.side = QPolygonF{{x + barW, y}, {x + barW + dx, y - dy}, {x + barW + dx, l.baseline - dy},
-                                {x + barW, l.baseline}};
-        }
-        const int lane = i % lanes;
-        const QPointF tip(x + barW / 2 + dx / 2, y - dy / 2 - 1);
-        const QPointF start(tip.x(), y - dy - kArrow - lane * (extent + 3));
-        const qreal w = fm.horizontalAdvance(it.mark.text) + 8;
-        it.mark.vertical = vertical;
-        it.mark.rect = vertical ? QRectF(start.x() - thick / 2, start.y() - w, thick, w)
-                                : QRectF(start.x() - w / 2, start.y() - thick, w, thick);
-        it.mark.lineStart = start;
-        it.mark.arrowTip = tip;
         if (labelMode == 1) {
             it.axisLabelRect = QRectF(slotLeft + 2, l.baseline + 5, slot - 4, fa.height());
             it.axisLabel = fa.elidedText(rows[it.row].label, Qt::ElideRight, slot - 4);

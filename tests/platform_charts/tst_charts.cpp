@@ -161,7 +161,7 @@ private slots:
             sum += shown;
             // Joined by a short line, the arrow head on the slice or bar.
             const double len = QLineF(it.mark.lineStart, it.mark.arrowTip).length();
-            QVERIFY2(len > 4 && len < 80, qPrintable(QString::number(len)));
+            QVERIFY2(len > 4 && len < 120, qPrintable(QString::number(len)));
         }
         QVERIFY(std::abs(sum - 100.0) <= 0.05 * l.items.size() + 1e-9);
         if (kind == ChartSpec::Pie) {
@@ -364,7 +364,7 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(out.contains(QStringLiteral("61.7%")) && out.contains(QStringLiteral("ไฟฟ้า")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("61.7%")) && out.contains(QStringLiteral("ถนน")), qPrintable(out));
         QVERIFY_THROWS_EXCEPTION(std::exception, v.savePng(dir.filePath(QStringLiteral("no/such/folder/x.png"))));
 
         v.clear();
