@@ -290,7 +290,7 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     }
     const qreal dy = dx * 0.8;
     l.depthOffset = {dx, -dy};
-    const qreal barW = slot * 0.62;
+    const qreal barW = std::min<qreal>(slot * 0.62, 110);
 
     // Marks: across when they fit over a bar, else turned a quarter; smaller for thin bars.
     bool vertical = false;

@@ -67,7 +67,8 @@ void ChartView::updateActions()
 
 const ChartLayout &ChartView::chartLayout() const
 {
-    if (!m_layoutValid) {
+    if (!m_layoutValid || m_layoutSize != size()) {
+        m_layoutSize = size();
         m_layout = m_blank ? ChartLayout{}
                            : ChartPainter::layout(m_spec, m_rows, QRectF(rect()), const_cast<ChartView *>(this));
         m_layoutValid = true;

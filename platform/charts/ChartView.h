@@ -48,6 +48,7 @@ private:
     bool m_blank = true;
     mutable ChartLayout m_layout;
     mutable bool m_layoutValid = false;
+    mutable QSize m_layoutSize;
     QAction *m_copy;
     QAction *m_savePng;
     QAction *m_savePdf;

@@ -170,6 +170,7 @@ private slots:
         c.charts->process(QDate(2030, 1, 1), QDate(2030, 12, 31), QString());
         for (int n = 1; n <= 5; ++n) {
             ChartView *v = c.view(n);
+            v->resize(1200, 700);
             QVERIFY(!v->isBlank());
             QVERIFY(v->rows().isEmpty());
             const ChartLayout &l = v->chartLayout();
