@@ -125,6 +125,19 @@ void drawMark(QPainter &p, const ChartLayout &l, const ChartMark &m)
     p.restore();
 }
 
+// A label in at most two lines of `width`, broken at a space, the rest elided.
+QString twoLines(const QFontMetricsF &fm, const QString &text, qreal width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    for (qsizetype at = text.lastIndexOf(QLatin1Char(' ')); at > 0; at = text.lastIndexOf(QLatin1Char(' '), at - 1)) {
+        const QString first = text.left(at);
+        if (fm.horizontalAdvance(first) <= width)
+            return first + QLatin1Char('\n') + fm.elidedText(text.mid(at + 1), Qt::ElideRight, width);
+    }
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
+
 // Legend: one column if it fits, else more columns, then a smaller font, then "and N more".
 void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &room, QPaintDevice *device)
 {
@@ -295,7 +308,7 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     // Marks: across when they fit over a bar, else turned a quarter; smaller for thin bars.
     bool vertical = false;
     qreal thick = 0;
-    for (int px : {12, 11, 10, 9}) {
+    for (int px : {13, 12, 11, 10, 9}) {
         l.markFont = chartFont(px);
         const QFontMetricsF fm = metrics(l.markFont, device);
         qreal widest = 0;
@@ -314,7 +327,7 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     qreal turnedW = 0;
     if (slot >= 56) {
         labelMode = 1;
-        labelRoom = fa.height() + 8;
+        labelRoom = 2 * fa.lineSpacing() + 8;
     } else if (slot >= fa.height() + 1) {
         labelMode = 2;
         for (const ChartRow &r : rows)
@@ -380,8 +393,8 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
         ChartItem &it = l.items[i];
         const qreal slotLeft = left + i * slot;
         if (labelMode == 1) {
-            it.axisLabelRect = QRectF(slotLeft + 2, l.baseline + 5, slot - 4, fa.height());
-            it.axisLabel = fa.elidedText(rows[it.row].label, Qt::ElideRight, slot - 4);
+            it.axisLabelRect = QRectF(slotLeft + 2, l.baseline + 5, slot - 4, 2 * fa.lineSpacing());
+            it.axisLabel = twoLines(fa, rows[it.row].label, slot - 4);
         } else if (labelMode == 2) {
             it.axisLabelVertical = true;
             it.axisLabelRect = QRectF(slotLeft + slot / 2 - fa.height() / 2, l.baseline + 5, fa.height(), turnedW);
@@ -530,7 +543,7 @@ ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRe
     ChartLayout l;
     l.spec = spec;
     l.area = area;
-    l.markFont = chartFont(12);
+    l.markFont = chartFont(13);
     l.legendFont = chartFont(13);
     l.titleFont = chartFont(17, true);
     for (const ChartRow &r : rows)

@@ -27,6 +27,9 @@ int main(int argc, char *argv[])
     QList<ChartRow> many;
     for (int i = 0; i < 80; ++i)
         many << ChartRow{QStringLiteral("อำเภอทดสอบที่ %1").arg(i + 1), qint64(20 + (i * 7919) % 900)};
+    QList<ChartRow> crowded{{QStringLiteral("ใหญ่"), 5000}};
+    for (int i = 0; i < 8; ++i)
+        crowded << ChartRow{QStringLiteral("เล็ก %1").arg(i + 1), 1 + i % 3};
     struct Sample {
         const char *name;
         ChartSpec::Kind kind;
@@ -35,7 +38,8 @@ int main(int argc, char *argv[])
     } samples[] = {{"pie3d", ChartSpec::Pie, true, &few},
                    {"pieflat", ChartSpec::Pie, false, &few},
                    {"bars", ChartSpec::Bars, true, &few},
-                   {"bars80", ChartSpec::Bars, true, &many}};
+                   {"bars80", ChartSpec::Bars, true, &many},
+                   {"crowded", ChartSpec::Pie, true, &crowded}};
     for (const Sample &s : samples) {
         ChartSpec spec;
         spec.kind = s.kind;

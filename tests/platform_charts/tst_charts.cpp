@@ -159,9 +159,9 @@ private slots:
             const double shown = m.captured(1).toDouble();
             QVERIFY(std::abs(shown - 100.0 * it.count / total) <= 0.05 + 1e-9);
             sum += shown;
-            // Joined by a short line, the arrow head on the slice or bar.
+            // Joined by a short line, the arrow head on the slice or bar (crowded marks fan out).
             const double len = QLineF(it.mark.lineStart, it.mark.arrowTip).length();
-            QVERIFY2(len > 4 && len < 120, qPrintable(QString::number(len)));
+            QVERIFY2(len > 4 && len < std::max(120.0, 0.3 * l.pie.width()), qPrintable(QString::number(len)));
         }
         QVERIFY(std::abs(sum - 100.0) <= 0.05 * l.items.size() + 1e-9);
         if (kind == ChartSpec::Pie) {

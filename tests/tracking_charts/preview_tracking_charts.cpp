@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
         const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
         for (int n = 1; n <= 5; ++n) {
             ChartView *v = charts.chart(n);
+            pages[n - 1]->resize(size);
             v->resize(size);
             v->grab().save(out.filePath(QStringLiteral("chart%1-%2.png").arg(n).arg(QString::fromLatin1(argv[a]))));
             std::printf("chart %d: %d rows\n", n, int(v->rows().size()));
