@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -76,12 +77,12 @@ QPolygonF rimPolygon(const QRectF &r, double a0, double a1, double depth)
     return p;
 }
 
-// Round steps for the count axis: 1, 2 or 5 times a power of ten, about five of them.
+// Round steps for the count axis: 1, 2 or 5 times a power of ten, about six of them.
 qint64 niceStep(qint64 maxValue)
 {
     if (maxValue <= 5)
         return 1;
-    const double raw = maxValue / 5.0;
+    const double raw = maxValue / 6.0;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double norm = raw / mag;
     const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * mag;
@@ -125,17 +126,28 @@ void drawMark(QPainter &p, const ChartLayout &l, const ChartMark &m)
     p.restore();
 }
 
-// A label in at most two lines of `width`, broken at a space, the rest elided.
-QString twoLines(const QFontMetricsF &fm, const QString &text, qreal width)
+// A label in at most two lines of `width`, broken where the language allows (Thai between
+// words, without spaces), the rest elided.
+QString twoLines(const QFont &font, QPaintDevice *device, const QString &text, qreal width)
 {
+    const QFontMetricsF fm = metrics(font, device);
     if (fm.horizontalAdvance(text) <= width)
         return text;
-    for (qsizetype at = text.lastIndexOf(QLatin1Char(' ')); at > 0; at = text.lastIndexOf(QLatin1Char(' '), at - 1)) {
-        const QString first = text.left(at);
-        if (fm.horizontalAdvance(first) <= width)
-            return first + QLatin1Char('\n') + fm.elidedText(text.mid(at + 1), Qt::ElideRight, width);
-    }
-    return fm.elidedText(text, Qt::ElideRight, width);
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid())
+        return fm.elidedText(text, Qt::ElideRight, width);
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int cut = first.textStart() + first.textLength();
+    if (cut <= 0 || cut >= text.size())
+        return fm.elidedText(text, Qt::ElideRight, width);
+    return fm.elidedText(text.left(cut).trimmed(), Qt::ElideRight, width) + QLatin1Char('\n')
+           + fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width);
 }
 
 // Legend: one column if it fits, else more columns, then a smaller font, then "and N more".
@@ -394,7 +406,7 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
         const qreal slotLeft = left + i * slot;
         if (labelMode == 1) {
             it.axisLabelRect = QRectF(slotLeft + 2, l.baseline + 5, slot - 4, 2 * fa.lineSpacing());
-            it.axisLabel = twoLines(fa, rows[it.row].label, slot - 4);
+            it.axisLabel = twoLines(axisFont, device, rows[it.row].label, slot - 4);
         } else if (labelMode == 2) {
             it.axisLabelVertical = true;
             it.axisLabelRect = QRectF(slotLeft + slot / 2 - fa.height() / 2, l.baseline + 5, fa.height(), turnedW);
