@@ -16,6 +16,7 @@
 #include "Connection.h" // QPointer<Connection> needs the complete type
 
 #include <QBitArray>
+#include <QCollator>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -88,6 +89,10 @@ public:
     void first() { setCurrentRow(0); }
     // Index of the first row whose field equals value, or -1.
     int locate(const QString &field, const QVariant &value) const;
+    // Every row index ordered by one column, stable for equal values: NULL first in ascending
+    // order (last in descending), numbers, dates and times by value, text by the collator.
+    // The row being edited sorts by its edited value.
+    QVector<int> sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const;
 
     // Values of the current row (the edit buffer while editing); a missing field throws.
     QVariant value(const QString &field) const;
@@ -107,6 +112,7 @@ public:
     void checkBrowseMode();
 
     // Overrides for the table that post() writes and its key (taken from metadata otherwise).
+    // With an update table set, columns of a view are written to that table under their names.
     void setUpdateTable(const QString &table) { m_updateTable = table; }
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
 
@@ -131,9 +137,10 @@ private:
     std::unique_ptr<Statement> run() const;
     QString updateTable() const;
     QList<int> keyColumns(const QString &table) const;
+    QBitArray writableColumns(const QString &table) const;
     void postInsert(const QString &table);
     void postUpdate(const QString &table);
-    void refreshFromTable(const QString &table, int row);
+    void refreshFromTable(const QString &table, const QBitArray &writable);
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;

@@ -416,6 +416,96 @@ private slots:
         QCOMPARE(sql("select concat(name, '|', note) from t where id = 1"), QStringLiteral("typed|typed!"));
     }
 
+    void postThroughViewWithExplicitTableAndKey()
+    {
+        sql("insert into t (name, n) values ('a', 1), ('b', 2);"
+            "create or replace view v as select id, name, n, concat(name, '!') shout from t");
+        Query q(&conn);
+        q.setSql("select * from v order by id");
+        q.setUpdateTable("t");
+        q.setKeyFields({"id"});
+        q.open();
+        q.setCurrentRow(1);
+        q.setValue("name", QStringLiteral("บี"));
+        q.setValue("n", QVariant());
+        q.post();
+        QCOMPARE(sql("select concat(name, ',', ifnull(n, 'NULL')) from t where id = 2"), QStringLiteral("บี,NULL"));
+        QCOMPARE(sql("select name from t where id = 1"), QStringLiteral("a"));
+        // A new row through the view, read back by its key.
+        q.append();
+        q.setValue("name", "c");
+        q.post();
+        QCOMPARE(sql("select count(*) from t where name = 'c'"), QStringLiteral("1"));
+        QVERIFY(!q.value("id").isNull());
+        QCOMPARE(q.value("shout").toString(), QStringLiteral("c!")); // read back through the view
+    }
+
+    void changeOutsideUpdateTableIsNotASave_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("updateTable");
+        QTest::newRow("joined column") << "select t.*, d.label from t join d on d.id = t.id" << "";
+        QTest::newRow("explicit other table") << "select t.*, d.label from t join d on d.id = t.id" << "t";
+        QTest::newRow("computed column") << "select t.*, concat(t.name, '?') label from t" << "";
+    }
+    void changeOutsideUpdateTableIsNotASave()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, updateTable);
+        sql("insert into t (name) values ('a'); insert into d (id, label) values (1, 'x')");
+        Query q(&conn);
+        q.setSql(statement);
+        if (!updateTable.isEmpty())
+            q.setUpdateTable(updateTable);
+        q.open();
+        q.setValue("label", "typed");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        QCOMPARE(q.state(), Query::Edit);
+        QCOMPARE(q.value("label").toString(), QStringLiteral("typed"));
+        QCOMPARE(sql("select label from d"), QStringLiteral("x"));
+    }
+
+    void sortedRows_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("ids");
+        // Thai dictionary order passes over a leading vowel; equal values keep their order.
+        QTest::newRow("thai text") << "note" << false << QList<int>{2, 6, 4, 3, 5, 1};
+        QTest::newRow("thai text desc") << "note" << true << QList<int>{1, 3, 5, 4, 6, 2};
+        QTest::newRow("int") << "n" << false << QList<int>{2, 4, 1, 3, 6, 5};
+        QTest::newRow("int desc") << "n" << true << QList<int>{5, 1, 3, 6, 4, 2};
+        QTest::newRow("64-bit") << "big" << false << QList<int>{4, 2, 5, 1, 6, 3};
+        QTest::newRow("decimal") << "q" << false << QList<int>{2, 4, 1, 3, 6, 5};
+        QTest::newRow("date") << "dt" << false << QList<int>{2, 6, 5, 3, 1, 4};
+        QTest::newRow("date desc") << "dt" << true << QList<int>{1, 4, 3, 5, 2, 6};
+        QTest::newRow("date-time") << "ts" << false << QList<int>{2, 6, 3, 4, 1, 5};
+        QTest::newRow("time") << "tm" << false << QList<int>{2, 6, 4, 1, 5, 3};
+    }
+    void sortedRows()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, ids);
+        sql(QStringLiteral(
+            "insert into t (id, note, n, big, dt, ts, tm) values"
+            " (1, 'ขนม', 2, 1, '2024-03-01', '2024-03-01 08:00:00', '08:00:00'),"
+            " (2, NULL, NULL, -9000000000123, NULL, NULL, NULL),"
+            " (3, 'เกม', 2, 9000000000123, '1969-12-31', '1969-12-31 23:59:59', '23:59:59'),"
+            " (4, 'กา', -5, NULL, '2024-03-01', '2024-03-01 07:59:59', '00:00:00'),"
+            " (5, 'เกม', 10, 0, '1900-01-01', '2024-03-01 08:00:00', '08:00:00'),"
+            " (6, '', 2, 1, NULL, NULL, NULL)"));
+        Query q(&conn);
+        q.setSql("select *, n / 4 q from t order by id");
+        q.open();
+        const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        const QVector<int> rows = q.sortedRows(q.fieldIndex(column), descending ? Qt::DescendingOrder : Qt::AscendingOrder, thai);
+        QList<int> got;
+        for (int r : rows)
+            got << q.value(r, q.fieldIndex("id")).toInt();
+        QCOMPARE(got, ids);
+    }
+
     void afterOpenCallback()
     {
         sql("insert into t (name) values ('a'), ('b'), ('c')");
