@@ -73,6 +73,7 @@ struct ChartLayout {
     ChartSpec spec;
     QRectF area;
     qint64 total = 0;
+    double textScale = 1; // fonts grow a little on large pages
 
     QFont titleFont;
     QList<QRectF> titleRects; // one per title line
@@ -98,4 +99,5 @@ struct ChartLayout {
     QRectF legendMoreRect;
 
     QFont markFont;
+    QFont axisFont;
 };

@@ -26,8 +26,9 @@ constexpr qreal kPieTilt = 0.6;   // a 3D pie is a disc seen from above at a fix
 constexpr qreal kPieRim = 0.16;   // its rim, as a share of its radius
 constexpr qreal kMaxBarDepth = 14;
 
-QFont chartFont(int pixels, bool bold = false)
+QFont chartFont(const ChartLayout &l, int pixels, bool bold = false)
 {
+    pixels = int(std::lround(pixels * l.textScale));
     QFont f;
     f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Loma"), QStringLiteral("Noto Sans Thai"),
                    QStringLiteral("DejaVu Sans")});
@@ -162,7 +163,7 @@ void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &roo
     qreal textW = 0, pitch = 0;
     bool fitted = false;
     for (int px : {13, 12, 11, 10}) {
-        l.legendFont = chartFont(px);
+        l.legendFont = chartFont(l, px);
         const QFontMetricsF fm = metrics(l.legendFont, device);
         pitch = std::max(fm.height(), kSwatch) + spacing;
         perCol = std::max(1, int((room.height() - 2 * kLegendPad + spacing) / pitch));
@@ -299,7 +300,8 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     const qint64 step = niceStep(std::max<qint64>(maxCount, 1));
     const qint64 axisMax = std::max<qint64>(step, (std::max<qint64>(maxCount, 1) + step - 1) / step * step);
 
-    const QFont axisFont = chartFont(12);
+    l.axisFont = chartFont(l, 12);
+    const QFont &axisFont = l.axisFont;
     const QFontMetricsF fa = metrics(axisFont, device);
     const qreal axisW = fa.horizontalAdvance(countText(axisMax)) + 10;
     const qreal left = l.plot.left() + axisW;
@@ -321,7 +323,7 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     bool vertical = false;
     qreal thick = 0;
     for (int px : {13, 12, 11, 10, 9}) {
-        l.markFont = chartFont(px);
+        l.markFont = chartFont(l, px);
         const QFontMetricsF fm = metrics(l.markFont, device);
         qreal widest = 0;
         for (const ChartItem &it : l.items)
@@ -448,8 +450,7 @@ void paintBars(QPainter &p, const ChartLayout &l)
     if (l.items.isEmpty())
         return;
     const QPointF d = l.depthOffset;
-    const QFont axisFont = chartFont(12);
-    p.setFont(axisFont);
+    p.setFont(l.axisFont);
     // Grid lines on the back plane, values on the front axis; no walls.
     for (const ChartTick &t : l.ticks) {
         p.setPen(QPen(QColor(215, 215, 215), 1));
@@ -458,7 +459,7 @@ void paintBars(QPainter &p, const ChartLayout &l)
         p.drawLine(t.front, t.front + d);
         p.drawLine(t.front - QPointF(4, 0), t.front);
         p.setPen(QColor(70, 70, 70));
-        p.drawText(QRectF(l.plot.left(), t.front.y() - 10, t.front.x() - l.plot.left() - 6, 20),
+        p.drawText(QRectF(l.plot.left(), t.front.y() - 15, t.front.x() - l.plot.left() - 6, 30),
                    Qt::AlignRight | Qt::AlignVCenter, t.text);
     }
     p.setPen(QPen(QColor(120, 120, 120), 1));
@@ -555,9 +556,11 @@ ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRe
     ChartLayout l;
     l.spec = spec;
     l.area = area;
-    l.markFont = chartFont(13);
-    l.legendFont = chartFont(13);
-    l.titleFont = chartFont(17, true);
+    // Text grows a little on large pages, so that a full-screen chart stays easy to read.
+    l.textScale = std::clamp(std::min(area.width() / 1300.0, area.height() / 700.0), 1.0, 1.35);
+    l.markFont = chartFont(l, 13);
+    l.legendFont = chartFont(l, 13);
+    l.titleFont = chartFont(l, 17, true);
     for (const ChartRow &r : rows)
         l.total += std::max<qint64>(0, r.count);
 
