@@ -172,7 +172,7 @@ void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &roo
         for (const ChartRow &r : rows)
             natural = std::max(natural, fm.horizontalAdvance(r.label));
         const qreal perColumn = (maxWidth - 2 * kLegendPad - (cols - 1) * kColumnGap) / cols - kSwatch - kSwatchGap;
-        textW = std::min({natural, 240.0, perColumn});
+        textW = std::min({natural, 240.0 * l.textScale, perColumn});
         if (textW >= std::min(natural, 60.0)) {
             textW = std::max<qreal>(textW, 0);
             fitted = true;
