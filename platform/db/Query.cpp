@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "SqlParams.h"
+#include "ResultStore.h"
 #include "Statement.h"
 
 #include <algorithm>
@@ -17,7 +18,12 @@ QString quoteIdent(const QString &name)
 }
 } // namespace
 
-Query::Query(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+Query::Query(Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_rows(std::make_unique<ResultStore>())
+{
+}
+
+int Query::recordCount() const { return m_rows->rowCount(); }
 
 Query::~Query() = default;
 
@@ -62,11 +68,11 @@ void Query::open()
     if (m_state != Inactive)
         return;
     const std::unique_ptr<Statement> stmt = run();
-    QList<QVector<QVariant>> rows;
-    stmt->fetchAll(rows);
+    auto rows = std::make_unique<ResultStore>();
+    stmt->fetchInto(*rows);
     m_fields = stmt->fields();
     m_rows = std::move(rows);
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = m_rows->rowCount() == 0 ? -1 : 0;
     m_buffer.clear();
     m_changed.clear();
     m_touched = false;
@@ -82,7 +88,7 @@ void Query::close()
 {
     if (m_state == Inactive)
         return;
-    m_rows.clear();
+    m_rows->clear();
     m_fields.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -158,8 +164,8 @@ int Query::locate(const QString &field, const QVariant &value) const
     const int col = fieldIndex(field);
     if (col < 0)
         return -1;
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows.at(r).at(col) == value)
+    for (int r = 0; r < recordCount(); ++r)
+        if (this->value(r, col) == value)
             return r;
     return -1;
 }
@@ -171,6 +177,10 @@ QVector<int> Query::sortedRows(int column, Qt::SortOrder order, const QCollator 
     std::iota(rows.begin(), rows.end(), 0);
     if (column < 0 || column >= fieldCount())
         return rows;
+    // On the typed arrays unless the row being edited holds another value there.
+    const bool editedHere = isEditing() && m_buffer.value(column) != m_rows->value(m_current, column);
+    if (!editedHere && m_rows->isTyped(column))
+        return m_rows->sortedRows(column, order, collator);
     const int type = m_fields.at(column).type;
     // -1, 0, 1 with NULL below every value.
     auto compare = [&](const QVariant &a, const QVariant &b) -> int {
@@ -203,9 +213,7 @@ QVariant Query::value(int row, int column) const
 {
     if (row == m_current && isEditing())
         return m_buffer.value(column);
-    if (row < 0 || row >= m_rows.size())
-        return {};
-    return m_rows.at(row).value(column);
+    return m_rows->value(row, column);
 }
 
 void Query::setValue(const QString &field, const QVariant &value)
@@ -235,7 +243,7 @@ void Query::edit()
         return;
     if (m_current < 0)
         throw DbError(QStringLiteral("There is no current row to edit."));
-    m_buffer = m_rows.at(m_current);
+    m_buffer = m_rows->row(m_current);
     m_changed.fill(false, fieldCount());
     m_touched = false;
     setState(Edit);
@@ -247,8 +255,8 @@ void Query::append()
         throw DbError(QStringLiteral("The query is not open."));
     checkBrowseMode();
     m_rowBeforeInsert = m_current;
-    m_rows.append(QVector<QVariant>(fieldCount()));
-    m_buffer = m_rows.last();
+    m_rows->appendNullRow();
+    m_buffer = QVector<QVariant>(fieldCount());
     m_changed.fill(false, fieldCount());
     m_touched = false;
     // A detail row belongs to the master row it was added under.
@@ -261,7 +269,7 @@ void Query::append()
             }
         }
     }
-    m_current = int(m_rows.size()) - 1;
+    m_current = recordCount() - 1;
     m_state = Insert;
     emit rowInserted(m_current);
     emit stateChanged(m_state);
@@ -272,12 +280,12 @@ void Query::cancel()
 {
     if (m_state == Insert) {
         const int removed = m_current;
-        m_rows.removeAt(removed);
+        m_rows->removeLastRow(); // a new row is always the last
         m_buffer.clear();
         m_touched = false;
         m_state = Browse;
         emit rowRemoved(removed);
-        m_current = qMin(m_rowBeforeInsert, int(m_rows.size()) - 1);
+        m_current = qMin(m_rowBeforeInsert, recordCount() - 1);
         emit stateChanged(m_state);
         emit currentRowChanged(m_current);
     } else if (m_state == Edit) {
@@ -357,7 +365,7 @@ void Query::post()
         postInsert(table);
     else
         postUpdate(table);
-    m_rows[m_current] = m_buffer;
+    m_rows->setRow(m_current, m_buffer);
     m_buffer.clear();
     m_touched = false;
     setState(Browse);
@@ -456,10 +464,9 @@ void Query::postUpdate(const QString &table)
     const QList<int> keys = keyColumns(table);
     if (keys.isEmpty())
         throw DbError(QStringLiteral("The row cannot be saved: table %1 has no key in this list.").arg(table));
-    const QVector<QVariant> &original = m_rows.at(m_current);
     for (int k : keys) {
         where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
-        values << original.at(k);
+        values << m_rows->value(m_current, k);
     }
     Statement stmt(requireConnection(m_connection),
                    QStringLiteral("UPDATE %1 SET %2 WHERE %3")

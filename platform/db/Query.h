@@ -28,6 +28,7 @@
 #include <memory>
 
 
+class ResultStore;
 class Statement;
 
 struct FieldInfo {
@@ -80,9 +81,9 @@ public:
     QStringList fieldNames() const;
 
     // Rows and the current row.
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const;
     int currentRow() const { return m_current; }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return recordCount() == 0; }
     // Moves the current row; a changed row is posted first (which may throw and then not move),
     // an untouched new row is dropped.
     void setCurrentRow(int row);
@@ -149,7 +150,7 @@ private:
     QString m_sql;
     QVariantMap m_params;
     QList<FieldInfo> m_fields;
-    QList<QVector<QVariant>> m_rows;
+    std::unique_ptr<ResultStore> m_rows; // the result, kept compact by column
     int m_current = -1;
     State m_state = Inactive;
     QVector<QVariant> m_buffer; // the edited row while editing
