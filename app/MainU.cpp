@@ -3,14 +3,15 @@
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
 #include "intake/ComeInU.h"
+#include "processing/StaffU.h"
 #include "registries/DepartU.h"
 #include "registries/OrganizeU.h"
 #include "registries/RegistU.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/Ribbon.h"
 #include "signin/LoginU.h"
+#include "tracking/SearchU.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -187,15 +188,10 @@ void TMainFrm::Timer1Timer()
                         + QStringLiteral("  ") + now.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
-void TMainFrm::notAvailable(const RibbonButton *command)
-{
-    Messages::information(this, QStringLiteral("\"%1\" ยังไม่พร้อมใช้งานในรุ่นนี้").arg(command->caption()));
-}
-
-// Each command opens its window with openModal<TXxxFrm>(XxxFrm) once the window exists.
+// Each command opens its window with openModal<TXxxFrm>(XxxFrm).
 void TMainFrm::dxBarLargeButton30Click() { openModal<TComeInFrm>(ComeInFrm); }
-void TMainFrm::dxBarLargeButton31Click() { notAvailable(dxBarLargeButton31); }
-void TMainFrm::dxBarLargeButton32Click() { notAvailable(dxBarLargeButton32); }
+void TMainFrm::dxBarLargeButton31Click() { openModal<TStaffFrm>(StaffFrm); }
+void TMainFrm::dxBarLargeButton32Click() { openModal<TSearchFrm>(SearchFrm); }
 void TMainFrm::dxBarLargeButton12Click() { openModal<TOrganizeFrm>(OrganizeFrm); }
 void TMainFrm::dxBarLargeButton13Click() { openModal<TDepartFrm>(DepartFrm); }
 void TMainFrm::dxBarLargeButton8Click() { openModal<TRegistFrm>(RegistFrm); }

@@ -49,7 +49,6 @@ private:
     // also when an error ended it; the window's global instance points at it meanwhile.
     template <class W>
     void openModal(W *&instance);
-    void notAvailable(const RibbonButton *command);
     void buildRibbon();
     void buildStatusBar();
     void setPanelText(int index, const QString &text);

@@ -185,8 +185,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("window"); // class of the window, empty while it does not exist
         QTest::newRow("intake") << "dxBarLargeButton30" << "TComeInFrm";
-        QTest::newRow("processing") << "dxBarLargeButton31" << "";
-        QTest::newRow("tracking") << "dxBarLargeButton32" << "";
+        QTest::newRow("processing") << "dxBarLargeButton31" << "TStaffFrm";
+        QTest::newRow("tracking") << "dxBarLargeButton32" << "TSearchFrm";
         QTest::newRow("organisations") << "dxBarLargeButton12" << "TOrganizeFrm";
         QTest::newRow("work groups") << "dxBarLargeButton13" << "TDepartFrm";
         QTest::newRow("members") << "dxBarLargeButton8" << "TRegistFrm";
