@@ -21,8 +21,11 @@
 TComeInFrm *ComeInFrm = nullptr;
 
 namespace {
-// MariaDB's duplicate-key error: the complaint already has its handling record.
+// The complaint already has its handling record: a duplicate key on one server, or, on a Galera
+// cluster, a certification conflict with a save on another node (reported as a deadlock).
 constexpr unsigned kDuplicateKey = 1062;
+constexpr unsigned kDeadlock = 1213;
+bool takenMeanwhile(unsigned code) { return code == kDuplicateKey || code == kDeadlock; }
 
 const QString kDefaultList = QStringLiteral("SELECT * FROM show_data_inc\n"
                                             "WHERE a_status = 0\n"
@@ -313,7 +316,7 @@ void TComeInFrm::cxButton3Click()
             DataQr.post();
         } catch (const DbError &e) {
             // Another officer received this complaint meanwhile; the entries stay on screen.
-            if (inserting && e.code() == kDuplicateKey)
+            if (inserting && takenMeanwhile(e.code()))
                 throw DbError(QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
                                              " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่ท่านกรอกยังคงอยู่บนหน้าจอ\n\n")
                                   + e.text(),
