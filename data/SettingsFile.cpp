@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -121,9 +122,16 @@ void SettingsFile::load()
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = text.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    // Text with no section and no key=value line at all is no settings file.
+    const bool ini = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
+        return !sectionName(l).isNull() || (!isComment(l) && l.contains(QLatin1Char('=')));
+    });
+    if (!ini && !text.trimmed().isEmpty())
+        return refuse(QStringLiteral("เนื้อหาไม่ใช่ไฟล์ตั้งค่าแบบ INI"));
+    m_lines = lines;
 }
 
 QString SettingsFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
