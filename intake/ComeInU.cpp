@@ -1,5 +1,7 @@
 #include "ComeInU.h"
 
+#include "platform/db/LikePattern.h"
+
 #include "AddressCascade.h"
 
 #include "data/MyMDU.h"
@@ -32,9 +34,10 @@ const QString kDefaultList = QStringLiteral("SELECT * FROM show_data_inc\n"
                                             "order by DATE_TIME_UPPART ASC");
 
 // Any of the four texts contains the search text; the pattern is one bound parameter.
-const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern"
-                                      " OR full_name LIKE :pattern OR cid LIKE :pattern"
-                                      " OR memo_name LIKE :pattern");
+// The typed text matches literally: its '%' and '_' are no wildcards.
+const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern ESCAPE '!'"
+                                      " OR full_name LIKE :pattern ESCAPE '!' OR cid LIKE :pattern ESCAPE '!'"
+                                      " OR memo_name LIKE :pattern ESCAPE '!'");
 
 [[noreturn]] void refuse(const QString &text) { throw std::runtime_error(text.toStdString()); }
 } // namespace
@@ -246,7 +249,7 @@ void TComeInFrm::cxButton1Click()
             sql = QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 AND (") + kMatch
                   + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
         ListQr.setSql(sql);
-        ListQr.setParam(QStringLiteral("pattern"), QString(u'%' + text + u'%'));
+        ListQr.setParam(QStringLiteral("pattern"), likeContains(text));
         readList();
     });
 }

@@ -11,6 +11,9 @@ namespace {
 struct LibraryInit {
     LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
 };
+// ER_DATA_TOO_LONG: a text longer than its column (strict mode refuses it instead of cutting).
+constexpr unsigned kDataTooLong = 1406;
+
 void ensureLibrary()
 {
     static LibraryInit init;
@@ -146,6 +149,11 @@ void Connection::raiseError(unsigned code, const QString &text)
         m_lost = true;
         throw DbError(lostText(shown), code);
     }
+    if (code == kDataTooLong)
+        throw DbError(QStringLiteral("ข้อความยาวเกินกว่าที่ช่องนี้ในฐานข้อมูลเก็บได้ จึงยังไม่ได้บันทึก"
+                                     " กรุณาทำให้สั้นลงแล้วบันทึกอีกครั้ง ข้อมูลที่กรอกยังอยู่บนหน้าจอ\n\n")
+                          + shown,
+                      code);
     throw DbError(shown, code);
 }
 

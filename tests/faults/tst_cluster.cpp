@@ -12,6 +12,7 @@
 #include "tests/support/WindowTest.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -223,7 +224,9 @@ private slots:
         QCOMPARE(conn.port(), env.value(QStringLiteral("VELMORA_DB_PORT")).toInt());
 
         auto again = openIntake(&conn, kFirst);
-        QVERIFY(child<DataGrid>(again.get(), "cxGrid1DBTableView1")->model()->rowCount() > 0);
+        child<QCheckBox>(again.get(), "cxCheckBox1")->setChecked(true); // every complaint
+        click(again.get(), "cxButton1");
+        QCOMPARE(child<DataGrid>(again.get(), "cxGrid1DBTableView1")->model()->rowCount(), 6);
         QCOMPARE(rec.entries.size(), 1);
         qunsetenv("XDG_CONFIG_HOME");
     }

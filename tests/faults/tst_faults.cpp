@@ -6,6 +6,7 @@
 #include "data/Connect2U.h"
 #include "intake/ComeInU.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportTemplate.h"
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +235,195 @@ private slots:
             QVERIFY2(after.filter(QStringLiteral("4|2222222222222|2|")).size() == 1, qPrintable(after.join(u',')));
         click(e.dialog.get(), e.saveButton.toLatin1()); // a second save writes nothing more
         QCOMPARE(sql(*e.db, e.dumpSql).split(u'\n').size(), before.size() + 1);
+    }
+
+
+    // Hostile text in every field that reaches SQL. A stored text reads back exactly; a refused
+    // one leaves a clear message, the row still in editing and the table as it was; a search
+    // finds exactly the rows holding the text literally. None runs as SQL, none crashes.
+    void hostileField_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column"); // table.column the field is stored in
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        struct F { const char *window, *field, *column; int length; };
+        const F fields[] = {{"organize", "cxDBTextEdit1", "organize_list.org_full_name", 200},
+                            {"organize", "cxDBTextEdit2", "organize_list.org_sort_name", 100},
+                            {"depart", "cxDBTextEdit4", "organize_sub_list.org_sub_full_name", 200},
+                            {"regist", "cxDBTextEdit2", "user_regist.user_fullname", 100}};
+        for (const F &f : fields) {
+            const auto row = [&](const char *name, const QString &text, bool stored) {
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(f.column), QLatin1String(name))))
+                    << QString::fromLatin1(f.window) << QString::fromLatin1(f.field) << QString::fromLatin1(f.column)
+                    << f.length << text << stored;
+            };
+            row("quote", QStringLiteral("ร้าน O'Neil"), true);
+            row("double quote", QStringLiteral("ร้าน \"ดี\""), true);
+            row("backslashes", QStringLiteral("C:\\temp\\ \\' \\"), true);
+            row("percent and underscore", QStringLiteral("100% a_b !"), true);
+            row("statement end and comment", QStringLiteral("x'); DROP TABLE organize_list; -- "), true);
+            row("NUL byte", QStringLiteral("ก") + QChar(0) + QStringLiteral("ข"), true);
+            row("Thai marks alone and doubled", QStringLiteral("\u0E31\u0E48ก\u0E35\u0E35\u0E48\u0E48 \u0E4C"), true);
+            row("exactly the column's length", QString(f.length, QChar(0x0E01)), true);
+            row("one past the column's length", QString(f.length + 1, QChar(0x0E01)), false);
+            row("10,000 characters", QString(10000, QChar(0x0E02)), false);
+            row("emoji", QStringLiteral("ร้าน😀"), false);
+        }
+    }
+    void hostileField()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(int, length);
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        Q_UNUSED(length);
+        MessageRecorder rec;
+        Editing e = openTyped(window, QString());
+        auto *edit = child<QLineEdit>(e.dialog.get(), field.toLatin1());
+        edit->setFocus();
+        edit->selectAll();
+        if (text.size() > 300) { // pasted rather than typed key by key
+            edit->insert(text);
+            QTest::keyClick(edit, Qt::Key_End);
+        } else {
+            type(edit, text);
+        }
+        const QString shown = edit->text();
+        const QString table = column.section(u'.', 0, 0);
+        const QString col = column.section(u'.', 1);
+        const QString countSql = QStringLiteral("select count(*) from %1").arg(table);
+        const QString before = sql(regDb, countSql);
+        click(e.dialog.get(), "btnSave");
+        QCOMPARE(sql(regDb, QStringLiteral("select count(*) from information_schema.tables where table_schema = database()"
+                                           " and table_name = 'organize_list'")),
+                 QStringLiteral("1"));
+        if (stored) {
+            QCOMPARE(rec.texts(), QStringList());
+            QCOMPARE(sql(regDb, countSql).toInt(), before.toInt() + 1);
+            Query q(&regConn);
+            q.setSql(QStringLiteral("select %1 v from %2 order by 1 desc limit 1")
+                         .arg(col, table)
+                         .replace(QStringLiteral("order by 1"),
+                                  QStringLiteral("order by %1").arg(table == QLatin1String("organize_list") ? QStringLiteral("org_id")
+                                                                    : table == QLatin1String("user_regist") ? QStringLiteral("user_id")
+                                                                                                             : QStringLiteral("org_sub_id"))));
+            q.open();
+            QCOMPARE(q.value(QStringLiteral("v")).toString(), shown);
+            qInfo("stored literally (%lld characters)", qlonglong(shown.size()));
+        } else {
+            QCOMPARE(rec.entries.size(), 1);
+            QVERIFY(rec.entries.first().isError);
+            QVERIFY2(rec.last().contains(QStringLiteral("ยาวเกิน")) || rec.last().contains(QStringLiteral("U+1F600")),
+                     qPrintable(rec.last()));
+            qInfo("refused: %s", qPrintable(rec.last().left(160)));
+            QCOMPARE(sql(regDb, countSql), before);
+            QCOMPARE(e.query->state(), Query::Insert);
+            QCOMPARE(edit->text(), shown);
+        }
+    }
+
+    // The searches take hostile text literally: exactly the rows holding it, or a clear refusal.
+    void hostileSearch_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("text");
+        for (const char *w : {"intake", "members"}) {
+            const auto row = [&](const char *name, const QString &text) {
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(w), QLatin1String(name))))
+                    << QString::fromLatin1(w) << text;
+            };
+            row("quote", QStringLiteral("'"));
+            row("double quote", QStringLiteral("\""));
+            row("backslash", QStringLiteral("\\"));
+            row("percent", QStringLiteral("%"));
+            row("underscore", QStringLiteral("_"));
+            row("bang", QStringLiteral("!"));
+            row("statement end and comment", QStringLiteral("';--"));
+            row("always true", QStringLiteral("' OR '1'='1"));
+            row("NUL byte", QString(QChar(0)));
+            row("10,000 characters", QString(10000, QChar(0x0E01)));
+            row("emoji", QStringLiteral("😀"));
+            row("Thai mark alone", QStringLiteral("\u0E48"));
+        }
+    }
+    void hostileSearch()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, text);
+        const bool intake = window == QLatin1String("intake");
+        const TestDb::Params &db = intake ? intakeDb : regDb;
+        Connection &conn = intake ? intakeConn : regConn;
+        // Rows that hold the hostile characters, so that a literal match has something to find.
+        Query add(&conn);
+        const QStringList names{QStringLiteral("ร้าน O'Neil \"ดี\""), QStringLiteral("C:\\temp 100% a_b !"),
+                                QStringLiteral("x';-- ก\u0E48")};
+        for (int i = 0; i < names.size(); ++i) {
+            if (intake)
+                add.setSql(QStringLiteral("insert into data_inc (id, full_name, cid, memo_name, DATE_TIME_UPPART)"
+                                          " values (:id, :n, :cid, 'ทดสอบ', '2024-05-01 10:00:00')"));
+            else
+                add.setSql(QStringLiteral("insert into user_regist (user_id, user_fullname, user_cid) values (:id, :n, :cid)"));
+            add.setParam(QStringLiteral("id"), 100 + i);
+            add.setParam(QStringLiteral("n"), names.at(i));
+            add.setParam(QStringLiteral("cid"), QStringLiteral("90000000000%1").arg(i));
+            add.execSql();
+        }
+        // What a literal match finds, worked out with bound values.
+        QList<int> expected;
+        bool refusedExpected = false;
+        try {
+            Query q(&conn);
+            q.setSql(intake ? QStringLiteral("select id from show_data_inc where a_status = 0 and (instr(full_name, :t) > 0"
+                                             " or instr(cid, :t) > 0 or instr(memo_name, :t) > 0"
+                                             " or instr(DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d'), :t) > 0) order by id")
+                            : QStringLiteral("select user_id id from user_regist where instr(user_fullname, :t) > 0"
+                                             " or instr(user_cid, :t) > 0 or instr(email, :t) > 0 order by user_id"));
+            q.setParam(QStringLiteral("t"), text);
+            q.open();
+            for (int r = 0; r < q.recordCount(); ++r)
+                expected << q.value(r, 0).toInt();
+        } catch (const DbError &) {
+            refusedExpected = true;
+        }
+        MessageRecorder rec;
+        std::unique_ptr<QDialog> w;
+        Query *list = nullptr;
+        DataGrid *grid = nullptr;
+        if (intake) {
+            auto *f = new TComeInFrm(&intakeConn);
+            f->setSignedInUser(kOfficer, QStringLiteral("นายสอง ลงรับ"));
+            w.reset(f);
+            list = &f->ListQr;
+        } else {
+            auto *f = new TRegistFrm(&regConn);
+            w.reset(f);
+            list = &f->UserQr;
+        }
+        w->show();
+        grid = child<DataGrid>(w.get(), "cxGrid1DBTableView1");
+        auto *search = child<QLineEdit>(w.get(), "txtSearch");
+        search->setText(text);
+        click(w.get(), "cxButton1");
+        if (refusedExpected) {
+            QCOMPARE(rec.entries.size(), 1);
+            QVERIFY2(rec.last().contains(QStringLiteral("U+")), qPrintable(rec.last()));
+            qInfo("refused: %s", qPrintable(rec.last().left(120)));
+        } else {
+            QCOMPARE(rec.texts(), QStringList());
+            QList<int> found;
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                found << list->value(grid->sourceRow(r), list->fieldIndex(QString::fromLatin1(intake ? "id" : "user_id"))).toInt();
+            std::sort(found.begin(), found.end());
+            QCOMPARE(found, expected);
+            qInfo("matched literally: %lld rows", qlonglong(found.size()));
+        }
+        QCOMPARE(sql(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = database()")).toInt() > 5, true);
+        sql(db, intake ? QStringLiteral("delete from data_inc where id >= 100") : QStringLiteral("delete from user_regist where user_id >= 100"));
     }
 
     // The settings window reading an unusable settings file: the defaults, a clear message.
