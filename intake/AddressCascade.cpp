@@ -1,4 +1,5 @@
 #include "AddressCascade.h"
+#include "IntakeStatements.h"
 
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
@@ -9,18 +10,9 @@ AddressCascade::AddressCascade(Connection *connection, DataBinder *binder, Looku
     : QObject(parent), ChwQr(connection), AmpQr(connection), TmbQr(connection), m_chw(txtCHW), m_amp(txtAMP),
       m_tmb(txtTMB)
 {
-    // The district filter compares with the number 00, as the register has always been read.
-    ChwQr.setSql(QStringLiteral("SELECT * FROM show_address\n"
-                                "WHERE amppart='00'  \n"
-                                "and tmbpart='00'"));
-    AmpQr.setSql(QStringLiteral("SELECT * FROM thaiaddress\n"
-                                "where chwpart=:chw_id\n"
-                                "AND amppart<>00\n"
-                                "AND tmbpart=00"));
-    // No condition on tmbpart: the district's own row (00) is among the sub-districts.
-    TmbQr.setSql(QStringLiteral("SELECT * FROM thaiaddress\n"
-                                "WHERE chwpart=:chw_id\n"
-                                "AND amppart=:amp_id"));
+    ChwQr.setSql(IntakeStatements::provinceList());
+    AmpQr.setSql(IntakeStatements::districtList());
+    TmbQr.setSql(IntakeStatements::subDistrictList());
     AmpQr.setParam(QStringLiteral("chw_id"), QString(""));
     TmbQr.setParam(QStringLiteral("chw_id"), QString(""));
     TmbQr.setParam(QStringLiteral("amp_id"), QString(""));

@@ -1,8 +1,7 @@
 #include "ComeInU.h"
 
-#include "platform/db/LikePattern.h"
-
 #include "AddressCascade.h"
+#include "IntakeStatements.h"
 
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
@@ -23,22 +22,6 @@
 TComeInFrm *ComeInFrm = nullptr;
 
 namespace {
-// The complaint already has its handling record: a duplicate key on one server, or, on a Galera
-// cluster, a certification conflict with a save on another node (reported as a deadlock).
-constexpr unsigned kDuplicateKey = 1062;
-constexpr unsigned kDeadlock = 1213;
-bool takenMeanwhile(unsigned code) { return code == kDuplicateKey || code == kDeadlock; }
-
-const QString kDefaultList = QStringLiteral("SELECT * FROM show_data_inc\n"
-                                            "WHERE a_status = 0\n"
-                                            "order by DATE_TIME_UPPART ASC");
-
-// Any of the four texts contains the search text; the pattern is one bound parameter.
-// The typed text matches literally: its '%' and '_' are no wildcards.
-const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern ESCAPE '!'"
-                                      " OR full_name LIKE :pattern ESCAPE '!' OR cid LIKE :pattern ESCAPE '!'"
-                                      " OR memo_name LIKE :pattern ESCAPE '!'");
-
 [[noreturn]] void refuse(const QString &text) { throw std::runtime_error(text.toStdString()); }
 } // namespace
 
@@ -64,17 +47,14 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());
     ui.txtID2->setAccessibleName(QStringLiteral("รหัส"));
 
-    ListQr.setSql(kDefaultList);
+    ListQr.setSql(IntakeStatements::waitingList());
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
-    DataQr.setSql(QStringLiteral("select * from data_level_detail\n"
-                                 "where id = :id"));
-    T_TypeQr.setSql(QStringLiteral("SELECT * FROM type_org"));
-    P_TypeQr.setSql(QStringLiteral("SELECT * FROM call_status"));
-    ActionQr.setSql(QStringLiteral("select * from in_action"));
-    PersonQr.setSql(QStringLiteral("select * \n"
-                                   "from user_regist \n"
-                                   "WHERE mm_id=3"));
-    StatusQr.setSql(QStringLiteral("select * from complaint_status"));
+    DataQr.setSql(IntakeStatements::handlingRecord());
+    T_TypeQr.setSql(IntakeStatements::typeList());
+    P_TypeQr.setSql(IntakeStatements::problemList());
+    ActionQr.setSql(IntakeStatements::actionList());
+    PersonQr.setSql(IntakeStatements::officerList());
+    StatusQr.setSql(IntakeStatements::statusList());
 
     setupList();
     setupBindings();
@@ -194,7 +174,7 @@ void TComeInFrm::showCount(qint64 rows)
 void TComeInFrm::countList()
 {
     Query count(ListQr.connection());
-    count.setSql(QStringLiteral("SELECT COUNT(*) FROM (") + ListQr.sql() + QStringLiteral(") waiting"));
+    count.setSql(IntakeStatements::countOf(ListQr.sql()));
     count.open();
     showCount(count.value(0, 0).toLongLong());
 }
@@ -207,7 +187,7 @@ void TComeInFrm::readList()
 
 bool TComeInFrm::hasRight()
 {
-    ChkAdminQr.setSql(QStringLiteral("select *  from user_regist      WHERE mm_id IN (1,2)    AND user_cid=:cid"));
+    ChkAdminQr.setSql(IntakeStatements::receivingRight());
     ChkAdminQr.setParam(QStringLiteral("cid"), ui.txtCID2->text());
     ChkAdminQr.open();
     return ChkAdminQr.recordCount() > 0;
@@ -239,17 +219,8 @@ void TComeInFrm::cxButton1Click()
             return;
         }
         const QString text = ui.txtSearch->text(); // as typed: spaces are a search too
-        QString sql;
-        if (ui.cxCheckBox1->isChecked())
-            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE ") + kMatch
-                  + QStringLiteral(" ORDER BY DATE_TIME_UPPART ASC");
-        else if (text.isEmpty())
-            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 ORDER BY DATE_TIME_UPPART ASC  ");
-        else
-            sql = QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 AND (") + kMatch
-                  + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
-        ListQr.setSql(sql);
-        ListQr.setParam(QStringLiteral("pattern"), likeContains(text));
+        ListQr.setSql(IntakeStatements::searchList(ui.cxCheckBox1->isChecked(), !text.isEmpty()));
+        ListQr.setParam(QStringLiteral("pattern"), IntakeStatements::searchPattern(text));
         readList();
     });
 }
@@ -277,7 +248,7 @@ void TComeInFrm::cxButton2Click()
         PersonQr.reopen();
         StatusQr.reopen();
 
-        DataChkQr.setSql(QStringLiteral("select * from data_level_detail where id=:id"));
+        DataChkQr.setSql(IntakeStatements::handlingRecord());
         DataChkQr.setParam(QStringLiteral("id"), id);
         DataChkQr.open();
 
@@ -319,7 +290,7 @@ void TComeInFrm::cxButton3Click()
             DataQr.post();
         } catch (const DbError &e) {
             // Another officer received this complaint meanwhile; the entries stay on screen.
-            if (inserting && takenMeanwhile(e.code()))
+            if (inserting && IntakeStatements::takenMeanwhile(e.code()))
                 throw DbError(QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
                                              " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่ท่านกรอกยังคงอยู่บนหน้าจอ\n\n")
                                   + e.text(),

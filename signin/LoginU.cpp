@@ -1,4 +1,5 @@
 #include "LoginU.h"
+#include "SignInStatements.h"
 
 #include "data/Connect2U.h"
 #include "data/PasswordHash.h"
@@ -17,18 +18,6 @@
 #include <memory>
 
 TLoginFrm *LoginFrm = nullptr;
-
-namespace {
-// Members are found by user name; their passwords are verified in the program against the
-// stored hashes. The left join gives one row per log_chk row of the member's role word (or one
-// row when there is none): their number, summed over the members whose password verifies, is
-// the role row count.
-const char *const kSignInSql =
-    "SELECT u.* FROM user_regist u    LEFT JOIN log_chk l ON l.type=u.user_chk    "
-    "WHERE (u.username=:username"
-    "   AND u.user_chk is not null   "
-    " AND u.user_status='Y') ";
-} // namespace
 
 TLoginFrm::TLoginFrm(QWidget *owner, Connection *connection)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -146,7 +135,7 @@ void TLoginFrm::signIn()
     if (Tis620::firstUnencodable(username) < 0) {
         BusyCursor busy;
         MyQuery.close();
-        MyQuery.setSql(QString::fromUtf8(kSignInSql));
+        MyQuery.setSql(SignInStatements::members());
         MyQuery.setParam(QStringLiteral("username"), username);
         MyQuery.open();
         QHash<QString, bool> verified; // one verification per stored value, not per joined row

@@ -3,7 +3,11 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "SqlParams.h"
+#include "ResultStore.h"
 #include "Statement.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 QString quoteIdent(const QString &name)
@@ -14,7 +18,12 @@ QString quoteIdent(const QString &name)
 }
 } // namespace
 
-Query::Query(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+Query::Query(Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_rows(std::make_unique<ResultStore>())
+{
+}
+
+int Query::recordCount() const { return m_rows->rowCount(); }
 
 Query::~Query() = default;
 
@@ -59,11 +68,11 @@ void Query::open()
     if (m_state != Inactive)
         return;
     const std::unique_ptr<Statement> stmt = run();
-    QList<QVector<QVariant>> rows;
-    stmt->fetchAll(rows);
+    auto rows = std::make_unique<ResultStore>();
+    stmt->fetchInto(*rows);
     m_fields = stmt->fields();
     m_rows = std::move(rows);
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = m_rows->rowCount() == 0 ? -1 : 0;
     m_buffer.clear();
     m_changed.clear();
     m_touched = false;
@@ -79,7 +88,7 @@ void Query::close()
 {
     if (m_state == Inactive)
         return;
-    m_rows.clear();
+    m_rows->clear();
     m_fields.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -155,10 +164,41 @@ int Query::locate(const QString &field, const QVariant &value) const
     const int col = fieldIndex(field);
     if (col < 0)
         return -1;
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows.at(r).at(col) == value)
+    for (int r = 0; r < recordCount(); ++r)
+        if (this->value(r, col) == value)
             return r;
     return -1;
+}
+
+QVector<int> Query::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
+{
+    const int n = recordCount();
+    QVector<int> rows(n);
+    std::iota(rows.begin(), rows.end(), 0);
+    if (column < 0 || column >= fieldCount())
+        return rows;
+    // On the typed arrays unless the row being edited holds another value there.
+    const bool editedHere = isEditing() && m_buffer.value(column) != m_rows->value(m_current, column);
+    if (!editedHere && m_rows->isTyped(column))
+        return m_rows->sortedRows(column, order, collator);
+    const int type = m_fields.at(column).type;
+    // -1, 0, 1 with NULL below every value.
+    auto compare = [&](const QVariant &a, const QVariant &b) -> int {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+        if (type == QMetaType::QString)
+            return collator.compare(a.toString(), b.toString());
+        const QPartialOrdering o = QVariant::compare(a, b);
+        return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
+    };
+    QVector<QVariant> keys(n);
+    for (int r = 0; r < n; ++r)
+        keys[r] = value(r, column);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const int c = compare(keys.at(a), keys.at(b));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    return rows;
 }
 
 QVariant Query::value(const QString &field) const
@@ -173,9 +213,7 @@ QVariant Query::value(int row, int column) const
 {
     if (row == m_current && isEditing())
         return m_buffer.value(column);
-    if (row < 0 || row >= m_rows.size())
-        return {};
-    return m_rows.at(row).value(column);
+    return m_rows->value(row, column);
 }
 
 void Query::setValue(const QString &field, const QVariant &value)
@@ -205,7 +243,7 @@ void Query::edit()
         return;
     if (m_current < 0)
         throw DbError(QStringLiteral("There is no current row to edit."));
-    m_buffer = m_rows.at(m_current);
+    m_buffer = m_rows->row(m_current);
     m_changed.fill(false, fieldCount());
     m_touched = false;
     setState(Edit);
@@ -217,8 +255,8 @@ void Query::append()
         throw DbError(QStringLiteral("The query is not open."));
     checkBrowseMode();
     m_rowBeforeInsert = m_current;
-    m_rows.append(QVector<QVariant>(fieldCount()));
-    m_buffer = m_rows.last();
+    m_rows->appendNullRow();
+    m_buffer = QVector<QVariant>(fieldCount());
     m_changed.fill(false, fieldCount());
     m_touched = false;
     // A detail row belongs to the master row it was added under.
@@ -231,7 +269,7 @@ void Query::append()
             }
         }
     }
-    m_current = int(m_rows.size()) - 1;
+    m_current = recordCount() - 1;
     m_state = Insert;
     emit rowInserted(m_current);
     emit stateChanged(m_state);
@@ -242,12 +280,12 @@ void Query::cancel()
 {
     if (m_state == Insert) {
         const int removed = m_current;
-        m_rows.removeAt(removed);
+        m_rows->removeLastRow(); // a new row is always the last
         m_buffer.clear();
         m_touched = false;
         m_state = Browse;
         emit rowRemoved(removed);
-        m_current = qMin(m_rowBeforeInsert, int(m_rows.size()) - 1);
+        m_current = qMin(m_rowBeforeInsert, recordCount() - 1);
         emit stateChanged(m_state);
         emit currentRowChanged(m_current);
     } else if (m_state == Edit) {
@@ -292,6 +330,28 @@ QList<int> Query::keyColumns(const QString &table) const
     return keys;
 }
 
+// The columns that post() may write to `table`: those the result says come from it and, when the
+// update table was set explicitly, those of a view (a view's columns name the view as their table).
+QBitArray Query::writableColumns(const QString &table) const
+{
+    QBitArray bits(fieldCount());
+    QStringList views;
+    if (!m_updateTable.isEmpty()) {
+        Statement stmt(requireConnection(m_connection),
+                       QStringLiteral("SELECT table_name FROM information_schema.views WHERE table_schema = database()"));
+        stmt.execute({});
+        QList<QVector<QVariant>> rows;
+        stmt.fetchAll(rows);
+        for (const QVector<QVariant> &r : std::as_const(rows))
+            views << r.value(0).toString();
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString &t = m_fields.at(i).table;
+        bits.setBit(i, t == table || (!t.isEmpty() && views.contains(t, Qt::CaseInsensitive)));
+    }
+    return bits;
+}
+
 static QString baseColumn(const FieldInfo &f) { return f.baseName.isEmpty() ? f.name : f.baseName; }
 
 void Query::post()
@@ -305,7 +365,7 @@ void Query::post()
         postInsert(table);
     else
         postUpdate(table);
-    m_rows[m_current] = m_buffer;
+    m_rows->setRow(m_current, m_buffer);
     m_buffer.clear();
     m_touched = false;
     setState(Browse);
@@ -314,11 +374,12 @@ void Query::post()
 
 void Query::postInsert(const QString &table)
 {
+    const QBitArray writable = writableColumns(table);
     QStringList cols, marks;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i) {
         const FieldInfo &f = m_fields.at(i);
-        if (!m_changed.testBit(i) || f.table != table)
+        if (!m_changed.testBit(i) || !writable.testBit(i))
             continue;
         cols << quoteIdent(baseColumn(f));
         marks << QStringLiteral("?");
@@ -331,65 +392,81 @@ void Query::postInsert(const QString &table)
     const quint64 id = stmt.insertId();
     for (int i = 0; i < m_fields.size(); ++i) {
         const FieldInfo &f = m_fields.at(i);
-        if (f.autoIncrement && f.table == table && m_buffer.at(i).isNull() && id != 0)
+        if (f.autoIncrement && writable.testBit(i) && m_buffer.at(i).isNull() && id != 0)
             m_buffer[i] = f.type == QMetaType::LongLong ? QVariant(qint64(id)) : QVariant(int(id));
     }
-    refreshFromTable(table, m_current);
+    refreshFromTable(table, writable);
 }
 
 // Reads back the columns of a freshly inserted row, so that defaults set by the database show.
-void Query::refreshFromTable(const QString &table, int)
+void Query::refreshFromTable(const QString &table, const QBitArray &writable)
 {
     const QList<int> keys = keyColumns(table);
     if (keys.isEmpty())
         return;
-    QStringList cols, where;
-    QList<int> colIndex;
+    QStringList where;
     QVariantList values;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).table == table) {
-            cols << quoteIdent(baseColumn(m_fields.at(i)));
-            colIndex << i;
-        }
-    }
     for (int k : keys) {
         if (m_buffer.at(k).isNull())
             return;
         where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
         values << m_buffer.at(k);
     }
-    Statement stmt(requireConnection(m_connection),
-                   QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                       .arg(cols.join(u','), quoteIdent(table), where.join(QStringLiteral(" AND "))));
-    stmt.execute(values);
-    QList<QVector<QVariant>> rows;
-    stmt.fetchAll(rows);
-    if (rows.size() != 1)
-        return;
-    for (int j = 0; j < colIndex.size(); ++j)
-        m_buffer[colIndex.at(j)] = rows.first().at(j);
+    // Each column is read from where the list reads it (a view's computed columns included).
+    QStringList sources;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (writable.testBit(i) && !sources.contains(m_fields.at(i).table))
+            sources << m_fields.at(i).table;
+    for (const QString &source : std::as_const(sources)) {
+        QStringList cols;
+        QList<int> colIndex;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (writable.testBit(i) && m_fields.at(i).table == source) {
+                cols << quoteIdent(baseColumn(m_fields.at(i)));
+                colIndex << i;
+            }
+        }
+        Statement stmt(requireConnection(m_connection),
+                       QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                           .arg(cols.join(u','), quoteIdent(source), where.join(QStringLiteral(" AND "))));
+        stmt.execute(values);
+        QList<QVector<QVariant>> rows;
+        stmt.fetchAll(rows);
+        if (rows.size() != 1)
+            continue;
+        for (int j = 0; j < colIndex.size(); ++j)
+            m_buffer[colIndex.at(j)] = rows.first().at(j);
+    }
 }
 
 void Query::postUpdate(const QString &table)
 {
-    QStringList sets, where;
+    if (m_changed.count(true) == 0)
+        return; // nothing typed: nothing to write
+    const QBitArray writable = writableColumns(table);
+    QStringList sets, where, notWritten;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i) {
         const FieldInfo &f = m_fields.at(i);
-        if (!m_changed.testBit(i) || f.table != table)
+        if (!m_changed.testBit(i))
             continue;
+        if (!writable.testBit(i)) {
+            notWritten << f.name;
+            continue;
+        }
         sets << quoteIdent(baseColumn(f)) + QStringLiteral(" = ?");
         values << m_buffer.at(i);
     }
+    // Reporting success here would lose what the user typed.
     if (sets.isEmpty())
-        return;
+        throw DbError(QStringLiteral("The row was not saved: the changed fields (%1) do not belong to table %2.")
+                          .arg(notWritten.join(QStringLiteral(", ")), table));
     const QList<int> keys = keyColumns(table);
     if (keys.isEmpty())
         throw DbError(QStringLiteral("The row cannot be saved: table %1 has no key in this list.").arg(table));
-    const QVector<QVariant> &original = m_rows.at(m_current);
     for (int k : keys) {
         where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
-        values << original.at(k);
+        values << m_rows->value(m_current, k);
     }
     Statement stmt(requireConnection(m_connection),
                    QStringLiteral("UPDATE %1 SET %2 WHERE %3")

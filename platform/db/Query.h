@@ -16,6 +16,7 @@
 #include "Connection.h" // QPointer<Connection> needs the complete type
 
 #include <QBitArray>
+#include <QCollator>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,7 @@
 #include <memory>
 
 
+class ResultStore;
 class Statement;
 
 struct FieldInfo {
@@ -79,15 +81,19 @@ public:
     QStringList fieldNames() const;
 
     // Rows and the current row.
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const;
     int currentRow() const { return m_current; }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return recordCount() == 0; }
     // Moves the current row; a changed row is posted first (which may throw and then not move),
     // an untouched new row is dropped.
     void setCurrentRow(int row);
     void first() { setCurrentRow(0); }
     // Index of the first row whose field equals value, or -1.
     int locate(const QString &field, const QVariant &value) const;
+    // Every row index ordered by one column, stable for equal values: NULL first in ascending
+    // order (last in descending), numbers, dates and times by value, text by the collator.
+    // The row being edited sorts by its edited value.
+    QVector<int> sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const;
 
     // Values of the current row (the edit buffer while editing); a missing field throws.
     QVariant value(const QString &field) const;
@@ -107,6 +113,7 @@ public:
     void checkBrowseMode();
 
     // Overrides for the table that post() writes and its key (taken from metadata otherwise).
+    // With an update table set, columns of a view are written to that table under their names.
     void setUpdateTable(const QString &table) { m_updateTable = table; }
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
 
@@ -131,9 +138,10 @@ private:
     std::unique_ptr<Statement> run() const;
     QString updateTable() const;
     QList<int> keyColumns(const QString &table) const;
+    QBitArray writableColumns(const QString &table) const;
     void postInsert(const QString &table);
     void postUpdate(const QString &table);
-    void refreshFromTable(const QString &table, int row);
+    void refreshFromTable(const QString &table, const QBitArray &writable);
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
@@ -142,7 +150,7 @@ private:
     QString m_sql;
     QVariantMap m_params;
     QList<FieldInfo> m_fields;
-    QList<QVector<QVariant>> m_rows;
+    std::unique_ptr<ResultStore> m_rows; // the result, kept compact by column
     int m_current = -1;
     State m_state = Inactive;
     QVector<QVariant> m_buffer; // the edited row while editing

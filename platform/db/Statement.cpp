@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Query.h"
+#include "ResultStore.h"
 #include "Tis620.h"
 
 #include <QDate>
@@ -116,7 +117,7 @@ struct ParamBuffers {
     }
 };
 
-enum class Kind { Int, Int64, Double, Date, Time, DateTime, Text, Bytes };
+using Kind = ResultStore::Kind;
 
 Kind kindOf(const MYSQL_FIELD &f)
 {
@@ -237,8 +238,18 @@ QList<FieldInfo> Statement::fields() const
 
 void Statement::fetchAll(QList<QVector<QVariant>> &rows)
 {
-    if (!m_meta)
+    ResultStore store;
+    fetchInto(store);
+    for (int r = 0; r < store.rowCount(); ++r)
+        rows.append(store.row(r));
+}
+
+void Statement::fetchInto(ResultStore &store)
+{
+    if (!m_meta) {
+        store.clear();
         return;
+    }
     const unsigned n = mysql_num_fields(m_meta);
     const MYSQL_FIELD *f = mysql_fetch_fields(m_meta);
 
@@ -287,6 +298,7 @@ void Statement::fetchAll(QList<QVector<QVariant>> &rows)
     }
     if (mysql_stmt_bind_result(m_stmt, binds.data()))
         fail();
+    store.reset(kinds);
 
     for (;;) {
         const int rc = mysql_stmt_fetch(m_stmt);
@@ -308,50 +320,53 @@ void Statement::fetchAll(QList<QVector<QVariant>> &rows)
                 }
             }
         }
-        QVector<QVariant> row(n);
         for (unsigned i = 0; i < n; ++i) {
-            if (nulls[i])
+            const int c = int(i);
+            if (nulls[i]) {
+                store.appendNull(c);
                 continue;
+            }
             switch (kinds[i]) {
             case Kind::Int:
-                row[i] = int(ints[i]);
-                break;
             case Kind::Int64:
-                row[i] = qint64(ints[i]);
+                store.appendInt(c, qint64(ints[i]));
                 break;
             case Kind::Double:
-                row[i] = doubles[i];
+                store.appendDouble(c, doubles[i]);
                 break;
             case Kind::Date: {
+                // A date the calendar does not have (the zero date) reads as NULL.
                 const MYSQL_TIME &t = times[i];
-                const QDate d(int(t.year), int(t.month), int(t.day));
-                if (d.isValid())
-                    row[i] = d;
+                if (QDate::isValid(int(t.year), int(t.month), int(t.day)))
+                    store.appendDay(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay());
+                else
+                    store.appendNull(c);
                 break;
             }
             case Kind::Time: {
                 const MYSQL_TIME &t = times[i];
-                const QTime tm(int(t.hour), int(t.minute), int(t.second));
-                if (tm.isValid() && !t.neg)
-                    row[i] = tm;
+                if (!t.neg && QTime::isValid(int(t.hour), int(t.minute), int(t.second)))
+                    store.appendSeconds(c, qint64(t.hour) * 3600 + t.minute * 60 + t.second);
+                else
+                    store.appendNull(c);
                 break;
             }
             case Kind::DateTime: {
                 const MYSQL_TIME &t = times[i];
-                const QDate d(int(t.year), int(t.month), int(t.day));
-                if (d.isValid())
-                    row[i] = QDateTime(d, QTime(int(t.hour), int(t.minute), int(t.second)));
+                if (QDate::isValid(int(t.year), int(t.month), int(t.day)) && t.hour < 24 && t.minute < 60 && t.second < 60)
+                    store.appendSeconds(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay() * 86400
+                                               + qint64(t.hour) * 3600 + t.minute * 60 + t.second);
+                else
+                    store.appendNull(c);
                 break;
             }
             case Kind::Text:
-                row[i] = Tis620::decode(bufs[i].constData(), qsizetype(lengths[i]));
-                break;
             case Kind::Bytes:
-                row[i] = QByteArray(bufs[i].constData(), qsizetype(lengths[i]));
+                store.appendText(c, bufs[i].constData(), std::size_t(lengths[i]));
                 break;
             }
         }
-        rows.append(std::move(row));
+        store.endRow();
         if (rebind && mysql_stmt_bind_result(m_stmt, binds.data()))
             fail();
     }

@@ -12,6 +12,7 @@
 #include <mysql.h>
 
 class Connection;
+class ResultStore;
 struct FieldInfo;
 
 class Statement {
@@ -32,6 +33,8 @@ public:
     // and every row, read unbuffered straight into `rows`.
     QList<FieldInfo> fields() const;
     void fetchAll(QList<QVector<QVariant>> &rows);
+    // The same into a compact store (its columns are set from the result).
+    void fetchInto(ResultStore &store);
 
 private:
     [[noreturn]] void fail();

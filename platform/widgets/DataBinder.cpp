@@ -2,6 +2,8 @@
 
 #include "LookupCombo.h"
 #include "NullableDateEdit.h"
+#include "NullableSpinBox.h"
+#include "NullableTimeEdit.h"
 #include "PictureBox.h"
 #include "DataSetModel.h"
 
@@ -13,8 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QSpinBox>
-#include <QTimeEdit>
 
 DataBinder::DataBinder(Query *query, QObject *parent) : QObject(parent), m_query(query)
 {
@@ -88,25 +88,21 @@ void DataBinder::bind(QPlainTextEdit *edit, const QString &field)
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { write(edit, edit->toPlainText()); });
 }
 
-void DataBinder::bind(QSpinBox *spin, const QString &field)
+void DataBinder::bind(NullableSpinBox *spin, const QString &field)
 {
-    if (spin->specialValueText().isEmpty())
-        spin->setSpecialValueText(QStringLiteral(" "));
-    add(spin, field, [spin](const QVariant &v) { spin->setValue(v.isNull() ? spin->minimum() : v.toInt()); });
-    connect(spin, &QSpinBox::valueChanged, this, [this, spin](int v) {
-        write(spin, v == spin->minimum() ? QVariant() : QVariant(v));
-    });
+    add(spin, field, [spin](const QVariant &v) { spin->setNullableValue(v.isNull() ? QVariant() : QVariant(v.toInt())); });
+    connect(spin, &NullableSpinBox::userChanged, this, [this, spin](const QVariant &v) { write(spin, v); });
 }
 
-void DataBinder::bind(QTimeEdit *edit, const QString &field)
+void DataBinder::bind(NullableTimeEdit *edit, const QString &field)
 {
-    add(edit, field, [edit](const QVariant &v) { edit->setTime(v.isNull() ? QTime(0, 0) : v.toTime()); });
-    connect(edit, &QTimeEdit::timeChanged, this, [this, edit](QTime t) { write(edit, t); });
+    add(edit, field, [edit](const QVariant &v) { edit->setValue(v.isNull() ? QVariant() : QVariant(v.toTime())); });
+    connect(edit, &NullableTimeEdit::userChanged, this, [this, edit](const QVariant &v) { write(edit, v); });
 }
 
 void DataBinder::bind(NullableDateEdit *edit, const QString &field)
 {
-    add(edit, field, [edit](const QVariant &v) { edit->setValue(v); });
+    add(edit, field, [edit](const QVariant &v) { edit->setValue(v.isNull() ? QVariant() : QVariant(v.toDate())); });
     connect(edit, &NullableDateEdit::userChanged, this, [this, edit](const QVariant &v) { write(edit, v); });
 }
 

@@ -13,12 +13,12 @@
 class QWidget;
 class QLineEdit;
 class QPlainTextEdit;
-class QSpinBox;
-class QTimeEdit;
 class QComboBox;
 class QLabel;
 class LookupCombo;
 class NullableDateEdit;
+class NullableSpinBox;
+class NullableTimeEdit;
 class PictureBox;
 
 class DataBinder : public QObject {
@@ -28,8 +28,9 @@ public:
 
     void bind(QLineEdit *edit, const QString &field);
     void bind(QPlainTextEdit *edit, const QString &field);
-    void bind(QSpinBox *spin, const QString &field); // NULL shows the minimum's special text
-    void bind(QTimeEdit *edit, const QString &field);
+    // NULL shows as an empty editor, and an editor the user clears writes NULL.
+    void bind(NullableSpinBox *spin, const QString &field);
+    void bind(NullableTimeEdit *edit, const QString &field);
     void bind(NullableDateEdit *edit, const QString &field);
     void bind(LookupCombo *combo, const QString &field);
     // A plain combo: stores the shown text (free text when editable).

@@ -39,6 +39,8 @@ void DataSetModel::resolveFields()
         m_fieldIndex << (c.rowNumber || !m_query ? -1 : m_query->fieldIndex(c.field));
 }
 
+int DataSetModel::fieldColumn(int column) const { return m_fieldIndex.value(column, -1); }
+
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_query ? 0 : m_query->recordCount();

@@ -16,6 +16,7 @@ struct GridColumn {
     QString field;    // empty for the row-number column
     QString caption;
     bool rowNumber = false;
+    int width = 0;    // initial width in pixels, 0 for the grid's choice
     QHash<QString, QIcon> icons; // value as text -> icon; other values show nothing
     // Display text of a value; default: dates as dd/MM/yyyy, times as hh:mm:ss, others as text.
     std::function<QString(const QVariant &)> format;
@@ -53,9 +54,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     static QString displayText(const QVariant &value);
+    // Query column shown by a model column, -1 for the row-number column or a missing field.
+    int fieldColumn(int column) const;
 
 private:
-    int fieldColumn(int column) const;
     void resolveFields();
 
     QPointer<Query> m_query;

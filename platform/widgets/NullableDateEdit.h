@@ -1,9 +1,12 @@
 #pragma once
-// A date editor that can also hold "no date" (shown empty). Delete or Backspace with the whole
-// text selected clears it; the calendar pop-up opens on today when empty.
+// A date editor that can also hold "no date" (NULL), shown empty. The user clears it with the
+// clear button or Delete/Backspace over the whole text; typing or stepping starts from today,
+// and the calendar pop-up opens on today. The minimum date is an ordinary date.
 
 #include <QDateEdit>
 #include <QVariant>
+
+#include "NullableField.h"
 
 class NullableDateEdit : public QDateEdit {
     Q_OBJECT
@@ -11,9 +14,11 @@ public:
     explicit NullableDateEdit(QWidget *parent = nullptr);
 
     // A QDate, or a null QVariant for no date.
-    QVariant value() const;
-    void setValue(const QVariant &value);
-    bool isNull() const { return date() == minimumDate(); }
+    QVariant value() const { return m_field.value(); }
+    void setValue(const QVariant &value) { m_field.setValue(value); }
+    bool isNull() const { return m_field.isNull(); }
+    // Clears to NULL as the user does (userChanged is emitted).
+    void clearByUser() { m_field.setValue(QVariant(), true); }
 
 signals:
     // Every change, by the user or by setValue().
@@ -24,7 +29,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void stepBy(int steps) override;
+    StepEnabled stepEnabled() const override;
 
 private:
-    bool m_programmatic = false;
+    NullableField m_field;
 };

@@ -8,6 +8,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QElapsedTimer>
+#include <limits>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -414,6 +415,235 @@ private slots:
         refuse = false;
         q.setCurrentRow(1);
         QCOMPARE(sql("select concat(name, '|', note) from t where id = 1"), QStringLiteral("typed|typed!"));
+    }
+
+    void postThroughViewWithExplicitTableAndKey()
+    {
+        sql("insert into t (name, n) values ('a', 1), ('b', 2);"
+            "create or replace view v as select id, name, n, concat(name, '!') shout from t");
+        Query q(&conn);
+        q.setSql("select * from v order by id");
+        q.setUpdateTable("t");
+        q.setKeyFields({"id"});
+        q.open();
+        q.setCurrentRow(1);
+        q.setValue("name", QStringLiteral("บี"));
+        q.setValue("n", QVariant());
+        q.post();
+        QCOMPARE(sql("select concat(name, ',', ifnull(n, 'NULL')) from t where id = 2"), QStringLiteral("บี,NULL"));
+        QCOMPARE(sql("select name from t where id = 1"), QStringLiteral("a"));
+        // A new row through the view, read back by its key.
+        q.append();
+        q.setValue("name", "c");
+        q.post();
+        QCOMPARE(sql("select count(*) from t where name = 'c'"), QStringLiteral("1"));
+        QVERIFY(!q.value("id").isNull());
+        QCOMPARE(q.value("shout").toString(), QStringLiteral("c!")); // read back through the view
+    }
+
+    void changeOutsideUpdateTableIsNotASave_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("updateTable");
+        QTest::newRow("joined column") << "select t.*, d.label from t join d on d.id = t.id" << "";
+        QTest::newRow("explicit other table") << "select t.*, d.label from t join d on d.id = t.id" << "t";
+        QTest::newRow("computed column") << "select t.*, concat(t.name, '?') label from t" << "";
+    }
+    void changeOutsideUpdateTableIsNotASave()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, updateTable);
+        sql("insert into t (name) values ('a'); insert into d (id, label) values (1, 'x')");
+        Query q(&conn);
+        q.setSql(statement);
+        if (!updateTable.isEmpty())
+            q.setUpdateTable(updateTable);
+        q.open();
+        q.setValue("label", "typed");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.post());
+        QCOMPARE(q.state(), Query::Edit);
+        QCOMPARE(q.value("label").toString(), QStringLiteral("typed"));
+        QCOMPARE(sql("select label from d"), QStringLiteral("x"));
+    }
+
+    void sortedRows_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("ids");
+        // Thai dictionary order passes over a leading vowel; equal values keep their order.
+        QTest::newRow("thai text") << "note" << false << QList<int>{2, 6, 4, 3, 5, 1};
+        QTest::newRow("thai text desc") << "note" << true << QList<int>{1, 3, 5, 4, 6, 2};
+        QTest::newRow("int") << "n" << false << QList<int>{2, 4, 1, 3, 6, 5};
+        QTest::newRow("int desc") << "n" << true << QList<int>{5, 1, 3, 6, 4, 2};
+        QTest::newRow("64-bit") << "big" << false << QList<int>{4, 2, 5, 1, 6, 3};
+        QTest::newRow("decimal") << "q" << false << QList<int>{2, 4, 1, 3, 6, 5};
+        QTest::newRow("date") << "dt" << false << QList<int>{2, 6, 5, 3, 1, 4};
+        QTest::newRow("date desc") << "dt" << true << QList<int>{1, 4, 3, 5, 2, 6};
+        QTest::newRow("date-time") << "ts" << false << QList<int>{2, 6, 3, 4, 1, 5};
+        QTest::newRow("time") << "tm" << false << QList<int>{2, 6, 4, 1, 5, 3};
+    }
+    void sortedRows()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, ids);
+        sql(QStringLiteral(
+            "insert into t (id, note, n, big, dt, ts, tm) values"
+            " (1, 'ขนม', 2, 1, '2024-03-01', '2024-03-01 08:00:00', '08:00:00'),"
+            " (2, NULL, NULL, -9000000000123, NULL, NULL, NULL),"
+            " (3, 'เกม', 2, 9000000000123, '1969-12-31', '1969-12-31 23:59:59', '23:59:59'),"
+            " (4, 'กา', -5, NULL, '2024-03-01', '2024-03-01 07:59:59', '00:00:00'),"
+            " (5, 'เกม', 10, 0, '1900-01-01', '2024-03-01 08:00:00', '08:00:00'),"
+            " (6, '', 2, 1, NULL, NULL, NULL)"));
+        Query q(&conn);
+        q.setSql("select *, n / 4 q from t order by id");
+        q.open();
+        const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        const QVector<int> rows = q.sortedRows(q.fieldIndex(column), descending ? Qt::DescendingOrder : Qt::AscendingOrder, thai);
+        QList<int> got;
+        for (int r : rows)
+            got << q.value(r, q.fieldIndex("id")).toInt();
+        QCOMPARE(got, ids);
+    }
+
+    // Every kind of column at its limits, read, then written back through an edit of the row.
+    void valuesAtTheirLimits_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QVariant>("expected");
+        QString thai; // every byte 0xA1..0xFB; the few TIS-620 leaves empty read as U+FFFD
+        QByteArray thaiHex;
+        for (int b = 0xA1; b <= 0xFB; ++b) {
+            thai += (b <= 0xDA || b >= 0xDF) ? QChar(char16_t(b - 0xA0 + 0x0E00)) : QChar(0xFFFD);
+            thaiHex += QByteArray::number(b, 16);
+        }
+        const QString longText(65535, u'ก');
+        QTest::newRow("null int") << "i" << "NULL" << QVariant();
+        QTest::newRow("int min") << "i" << "-2147483648" << QVariant(int(-2147483647 - 1));
+        QTest::newRow("int max") << "i" << "2147483647" << QVariant(2147483647);
+        QTest::newRow("unsigned int max") << "ui" << "4294967295" << QVariant(Q_INT64_C(4294967295));
+        QTest::newRow("bigint min") << "b" << "-9223372036854775808" << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("bigint max") << "b" << "9223372036854775807" << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("decimal") << "num" << "-12345.6789" << QVariant(-12345.6789);
+        QTest::newRow("null text") << "s" << "NULL" << QVariant();
+        QTest::newRow("empty text") << "s" << "''" << QVariant(QString(""));
+        QTest::newRow("every thai byte") << "s" << QString::fromLatin1("X'" + thaiHex + "'") << QVariant(thai);
+        QTest::newRow("65535-byte text") << "s" << "REPEAT(X'A1', 65535)" << QVariant(longText);
+        QTest::newRow("empty bytes") << "bl" << "''" << QVariant(QByteArray(""));
+        QTest::newRow("date 1000") << "d" << "'1000-01-01'" << QVariant(QDate(1000, 1, 1));
+        QTest::newRow("date before 1970") << "d" << "'1969-12-31'" << QVariant(QDate(1969, 12, 31));
+        QTest::newRow("date 9999") << "d" << "'9999-12-31'" << QVariant(QDate(9999, 12, 31));
+        QTest::newRow("zero date") << "d" << "'0000-00-00'" << QVariant();
+        QTest::newRow("time midnight") << "tm" << "'00:00:00'" << QVariant(QTime(0, 0));
+        QTest::newRow("time last second") << "tm" << "'23:59:59'" << QVariant(QTime(23, 59, 59));
+        QTest::newRow("date-time before 1970") << "dt" << "'1969-12-31 23:59:59'"
+                                               << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)));
+        QTest::newRow("date-time 1000") << "dt" << "'1000-01-01 00:00:00'" << QVariant(QDateTime(QDate(1000, 1, 1), QTime(0, 0)));
+        QTest::newRow("zero date-time") << "dt" << "'0000-00-00 00:00:00'" << QVariant();
+    }
+    void valuesAtTheirLimits()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, literal);
+        QFETCH(QVariant, expected);
+        sql(QStringLiteral("DROP TABLE IF EXISTS lim;"
+                           "CREATE TABLE lim (id INT PRIMARY KEY, i INT, ui INT UNSIGNED, b BIGINT, num DECIMAL(12,4),"
+                           " s TEXT, bl BLOB, d DATE, tm TIME, dt DATETIME, other INT) DEFAULT CHARSET=tis620;"
+                           "SET SESSION sql_mode = '';"
+                           "INSERT INTO lim (id, %1) VALUES (1, %2), (2, NULL);")
+                .arg(column, literal));
+        Query q(&conn);
+        q.setSql("select * from lim order by id");
+        q.open();
+        auto check = [&](const char *when) {
+            const QVariant v = q.value(column);
+            QVERIFY2(v == expected && v.typeId() == expected.typeId() && v.isNull() == expected.isNull(),
+                     qPrintable(QStringLiteral("%1: %2").arg(when, v.toString().left(40))));
+            QVERIFY(q.value(1, q.fieldIndex(column)).isNull());
+        };
+        check("read");
+        // Another field of the row written: the whole row goes back into the store.
+        q.setValue("other", 7);
+        q.post();
+        check("after posting the row");
+        q.reopen();
+        check("read again");
+        QCOMPARE(q.value("other"), QVariant(7));
+    }
+
+    void longListsKeepEveryValue()
+    {
+        // Enough rows for the store to stop sharing texts that do not repeat.
+        sql("INSERT INTO t (name, note, n, dt) SELECT CONCAT('ก', seq), CONCAT('ข', seq % 7),"
+            " IF(seq % 5 = 0, NULL, seq % 11), DATE_ADD('1960-01-01', INTERVAL seq DAY) FROM seq_1_to_30000");
+        Query q(&conn);
+        q.setSql("select * from t order by id");
+        q.open();
+        QCOMPARE(q.recordCount(), 30000);
+        const int name = q.fieldIndex("name"), note = q.fieldIndex("note"), n = q.fieldIndex("n");
+        for (int r : {0, 19999, 20000, 29999}) {
+            const int seq = r + 1;
+            QCOMPARE(q.value(r, name).toString(), QStringLiteral("ก%1").arg(seq));
+            QCOMPARE(q.value(r, note).toString(), QStringLiteral("ข%1").arg(seq % 7));
+            QCOMPARE(q.value(r, n), seq % 5 == 0 ? QVariant() : QVariant(seq % 11));
+            QCOMPARE(q.value(r, q.fieldIndex("dt")), QVariant(QDate(1960, 1, 1).addDays(seq)));
+        }
+        const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        auto ordered = [&](int col, Qt::SortOrder order) {
+            const QVector<int> rows = q.sortedRows(col, order, thai);
+            QCOMPARE(rows.size(), q.recordCount());
+            QVector<bool> seen(rows.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                QVERIFY(!seen[rows[i]]);
+                seen[rows[i]] = true;
+                if (i == 0)
+                    continue;
+                const QVariant a = q.value(rows[i - 1], col), b = q.value(rows[i], col);
+                // Below zero when a belongs before b in ascending order; descending reverses all.
+                int c = a.isNull() || b.isNull() ? int(b.isNull()) - int(a.isNull())
+                        : a.typeId() == QMetaType::QString ? thai.compare(a.toString(), b.toString())
+                                                           : int(QVariant::compare(a, b) == QPartialOrdering::Greater)
+                                                                 - int(QVariant::compare(a, b) == QPartialOrdering::Less);
+                if (order == Qt::DescendingOrder)
+                    c = -c;
+                // Equal values keep the order of the rows as read.
+                QVERIFY2(c < 0 || (c == 0 && rows[i - 1] < rows[i]), qPrintable(QString::number(i)));
+            }
+        };
+        ordered(note, Qt::AscendingOrder);
+        ordered(note, Qt::DescendingOrder);
+        ordered(n, Qt::AscendingOrder);
+        ordered(n, Qt::DescendingOrder);
+        ordered(name, Qt::AscendingOrder);
+        // The row being edited sorts by its edited value.
+        q.setValue("note", QStringLiteral("ฮ"));
+        QCOMPARE(q.sortedRows(note, Qt::AscendingOrder, thai).last(), 0);
+        q.cancel();
+        QCOMPARE(q.sortedRows(note, Qt::AscendingOrder, thai).last(), 29993); // the last 'ข6' row
+    }
+
+    void detailRowsAddedAndDropped()
+    {
+        sql("insert into t (name) values ('m1'); insert into d (id, label) values (1, 'ข'), (1, 'ค')");
+        Query m(&conn), det(&conn);
+        m.setSql("select * from t order by id");
+        det.setSql("select * from d where id = :id order by did");
+        det.setMaster(&m, {{"id", "id"}});
+        m.open();
+        det.append();
+        QCOMPARE(det.recordCount(), 3);
+        det.cancel();
+        QCOMPARE(det.recordCount(), 2);
+        QCOMPARE(det.value(1, det.fieldIndex("label")).toString(), QStringLiteral("ค"));
+        det.append();
+        det.setValue("label", QStringLiteral("ก"));
+        det.post();
+        QCOMPARE(det.value(2, det.fieldIndex("label")).toString(), QStringLiteral("ก"));
+        QCOMPARE(det.value(2, det.fieldIndex("id")), QVariant(1));
+        const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        QCOMPARE(det.sortedRows(det.fieldIndex("label"), Qt::DescendingOrder, thai), (QVector<int>{1, 0, 2}));
     }
 
     void afterOpenCallback()

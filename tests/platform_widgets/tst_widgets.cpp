@@ -6,6 +6,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "platform/widgets/NullableSpinBox.h"
+#include "platform/widgets/NullableTimeEdit.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -13,6 +15,33 @@
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The editor of one nullable column, bound as a window binds it.
+struct Nullable {
+    std::unique_ptr<QAbstractSpinBox> editor;
+    std::function<QVariant()> value;
+};
+Nullable nullableEditor(const QString &field, DataBinder &binder)
+{
+    if (field == "d") {
+        auto *e = new NullableDateEdit;
+        binder.bind(e, field);
+        return {std::unique_ptr<QAbstractSpinBox>(e), [e] { return e->value(); }};
+    }
+    if (field == "t") {
+        auto *e = new NullableTimeEdit;
+        e->setDisplayFormat("HH:mm:ss");
+        binder.bind(e, field);
+        return {std::unique_ptr<QAbstractSpinBox>(e), [e] { return e->value(); }};
+    }
+    auto *e = new NullableSpinBox;
+    e->setRange(-5, 999);
+    binder.bind(e, field);
+    return {std::unique_ptr<QAbstractSpinBox>(e), [e] { return e->nullableValue(); }};
+}
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -31,6 +60,7 @@ private slots:
         sql("CREATE TABLE item (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(50), code VARCHAR(2)) DEFAULT CHARSET=tis620;"
             "CREATE TABLE code (code VARCHAR(2) PRIMARY KEY, label VARCHAR(50)) DEFAULT CHARSET=tis620;"
             "INSERT INTO code VALUES ('01','หนึ่ง'),('02','สอง');"
+            "CREATE TABLE stamp (id INT PRIMARY KEY, d DATE NULL, t TIME NULL, n INT NULL) DEFAULT CHARSET=tis620;"
             // 1,200 rows named in reverse so that sorting by name reverses the order.
             "INSERT INTO item (name, code) SELECT CONCAT('n', LPAD(1201 - seq, 4, '0')), '01' FROM seq_1_to_1200;");
     }
@@ -108,15 +138,99 @@ private slots:
         QCOMPARE(rows.state(), Query::Edit);
     }
 
-    void nullableDate()
+    void userClearsToNull_data()
     {
-        NullableDateEdit e;
-        QVERIFY(e.value().isNull());
-        e.setValue(QDate(2026, 1, 31));
-        QCOMPARE(e.value(), QVariant(QDate(2026, 1, 31)));
-        e.setValue(QVariant());
-        QVERIFY(e.isNull());
-        QCOMPARE(e.text().trimmed(), QString());
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored"); // as the server gives it back
+        QTest::addColumn<QString>("way");
+        const QList<std::pair<QString, QString>> kinds{{"d", "2026-01-31"}, {"t", "10:15:30"}, {"n", "52"}};
+        for (const auto &[field, stored] : kinds)
+            for (const QString way : {"clear button", "delete all", "backspace all"})
+                QTest::addRow("%s %s", qPrintable(field), qPrintable(way)) << field << stored << way;
+        QTest::addRow("n erase digits") << "n" << "52" << "erase digits";
+    }
+
+    // The user clears a value: the editor shows empty, NULL reaches the server, and a stored NULL
+    // reads back as empty; the user can then enter a value again.
+    void userClearsToNull()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, way);
+        sql("DELETE FROM stamp; INSERT INTO stamp VALUES (1, '2026-01-31', '10:15:30', 52);");
+        Query q(&conn);
+        q.setSql("select * from stamp where id = 1");
+        q.open();
+        DataBinder binder(&q);
+        Nullable n = nullableEditor(field, binder);
+        QAbstractSpinBox *e = n.editor.get();
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e));
+        QCOMPARE(sql("select " + field + " from stamp"), stored);
+        QVERIFY(e->text().contains(field == "d" ? "31/01/2026" : stored));
+
+        e->setFocus();
+        auto *line = e->findChild<QLineEdit *>();
+        if (way == "clear button") {
+            auto *clear = line->findChild<QToolButton *>();
+            QVERIFY(clear && clear->isVisible());
+            QTest::mouseClick(clear, Qt::LeftButton);
+        } else if (way == "erase digits") {
+            line->end(false);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClick(e, Qt::Key_Backspace);
+        } else {
+            e->selectAll();
+            QTest::keyClick(e, way == "delete all" ? Qt::Key_Delete : Qt::Key_Backspace);
+        }
+        QVERIFY(n.value().isNull());
+        QCOMPARE(e->text().trimmed(), QString());
+        QCOMPARE(q.state(), Query::Edit);
+        q.post();
+        QCOMPARE(sql("select " + field + " is null from stamp"), QStringLiteral("1"));
+
+        q.reopen();
+        QVERIFY(q.value(field).isNull());
+        QVERIFY(n.value().isNull());
+        QCOMPARE(e->text().trimmed(), QString());
+
+        // Typing into the empty editor starts a value again.
+        QTest::keyClick(e, Qt::Key_1);
+        QVERIFY(!n.value().isNull());
+        QVERIFY(!q.value(field).isNull());
+        q.cancel();
+    }
+
+    void minimumIsAValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date") << "d" << "1900-01-01" << "01/01/1900";
+        QTest::newRow("midnight") << "t" << "00:00:00" << "00:00:00";
+        QTest::newRow("lowest number") << "n" << "-5" << "-5";
+        QTest::newRow("zero") << "n" << "0" << "0";
+    }
+
+    // A stored value equal to the editor's minimum shows as that value, and writes back as it.
+    void minimumIsAValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        sql("DELETE FROM stamp; INSERT INTO stamp (id, " + field + ") VALUES (1, '" + stored + "'), (2, NULL);");
+        Query q(&conn);
+        q.setSql("select * from stamp order by id");
+        q.open();
+        DataBinder binder(&q);
+        Nullable n = nullableEditor(field, binder);
+        QCOMPARE(n.editor->text(), shown);
+        QVERIFY(!n.value().isNull());
+        q.setCurrentRow(1);
+        QVERIFY(n.value().isNull());
+        QCOMPARE(n.editor->text().trimmed(), QString());
+        q.setCurrentRow(0);
+        QCOMPARE(n.editor->text(), shown);
     }
 };
 

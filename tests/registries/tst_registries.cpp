@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -443,18 +444,23 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        // Both sides go through the same QPixmap round trip, so the premultiplied-alpha rounding
+        // of this processor is the same on each; never compare with a converted file's pixels.
         auto iconImage = [&](int row, int col) {
             const QIcon icon = grid->model()->index(row, col).data(Qt::DecorationRole).value<QIcon>();
-            return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+            return icon.pixmap(QSize(16, 16)).toImage();
         };
-        const QImage red = QImage(":/registries/icons/status_no_16.png").convertToFormat(QImage::Format_ARGB32);
-        const QImage green = QImage(":/registries/icons/status_yes_16.png").convertToFormat(QImage::Format_ARGB32);
-        QVERIFY(!red.isNull() && !green.isNull());
+        auto fileImage = [](const char *name) {
+            return QPixmap(QStringLiteral(":/registries/icons/%1_16.png").arg(QLatin1String(name))).toImage();
+        };
+        const QImage red = fileImage("status_no");
+        const QImage green = fileImage("status_yes");
+        QVERIFY(!red.isNull() && !green.isNull() && red != green);
         QCOMPARE(iconImage(0, 2), green);
         QCOMPARE(iconImage(2, 2), red);
         QVERIFY(iconImage(3, 2).isNull()); // no status, no icon
-        QCOMPARE(iconImage(0, 1), QImage(":/registries/icons/member_suit_16.png").convertToFormat(QImage::Format_ARGB32));
-        QCOMPARE(iconImage(2, 1), QImage(":/registries/icons/member_casual_16.png").convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(iconImage(0, 1), fileImage("member_suit"));
+        QCOMPARE(iconImage(2, 1), fileImage("member_casual"));
 
         clickCell(grid, 0);
         click(&f, "btnEdit");

@@ -2,7 +2,11 @@
 // flags and durations, the statements that leave out intake status 4, the stored character
 // set, and the demo database that demo-data generates.
 
+#include "intake/IntakeStatements.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Tis620.h"
+#include "signin/SignInStatements.h"
 #include "tests/support/TestDb.h"
 
 #include <QProcess>
@@ -26,6 +30,30 @@ QString rows(const QString &db, const QString &sql, int fields = 0)
         QStringList cols = line.split('\t');
         if (fields > 0)
             cols = cols.mid(0, fields);
+        out << cols.join(':');
+    }
+    return out.join(',');
+}
+
+// The same for a window's own statement, run as the window runs it (bound parameters).
+QString queryRows(const QString &db, const QString &sql, const QVariantHash &params, int fields)
+{
+    Connection connection;
+    TestDb::configure(connection, TestDb::server());
+    connection.setDatabase(db);
+    connection.open();
+    Query q(&connection);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cols;
+        for (int c = 0; c < (fields > 0 ? fields : q.fieldCount()); ++c) {
+            const QVariant v = q.value(r, c);
+            cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        }
         out << cols.join(':');
     }
     return out.join(',');
@@ -215,61 +243,68 @@ void TestSchema::windowStatements_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("fields");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected"); // "*": any rows
+    QTest::addColumn<QVariantHash>("params");
 
     const QString officer = "'" + Officer + "'";
     const QString f = "(DATE_FORMAT(s.DATE_TIME_UPPART,'%Y-%m-%d') LIKE '%%' OR s.full_name LIKE '%%' OR s.cid LIKE '%%' "
                       "OR s.memo_name LIKE '%%')";
 
-    QTest::newRow("intake: waiting list") << "SELECT * FROM show_data_inc\nWHERE a_status = 0\norder by DATE_TIME_UPPART ASC"
-                                          << 1 << "1";
+    using namespace IntakeStatements;
+    QTest::newRow("intake: waiting list") << waitingList() << 1 << "1" << QVariantHash();
+    QTest::newRow("intake: waiting list, counted") << countOf(waitingList()) << 1 << "1" << QVariantHash();
+    QTest::newRow("intake: waiting, not narrowed") << searchList(false, false) << 1 << "1" << QVariantHash();
     QTest::newRow("intake: all, searched")
-        << "SELECT * FROM show_data_inc WHERE (DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE '%ถนน%' OR full_name LIKE "
-           "'%ถนน%' OR cid LIKE '%ถนน%' OR memo_name LIKE '%ถนน%') ORDER BY DATE_TIME_UPPART ASC"
-        << 1 << "2,6";
+        << searchList(true, true) << 1 << "2,6" << QVariantHash{{"pattern", searchPattern("ถนน")}};
+    QTest::newRow("intake: all, by a citizen number") << searchList(true, true) << 1 << "2"
+                                                      << QVariantHash{{"pattern", searchPattern("3100000000002")}};
     QTest::newRow("intake: searched by month")
-        << "SELECT * FROM show_data_inc WHERE a_status = 0 AND (DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE '%2025-03%' "
-           "OR full_name LIKE '%2025-03%' OR cid LIKE '%2025-03%' OR memo_name LIKE '%2025-03%') ORDER BY DATE_TIME_UPPART ASC"
-        << 1 << "1";
+        << searchList(false, true) << 1 << "1" << QVariantHash{{"pattern", searchPattern("2025-03")}};
+    QTest::newRow("intake: receiving right") << receivingRight() << 1 << "1" << QVariantHash{{"cid", "1100000000001"}};
+    QTest::newRow("intake: no receiving right") << receivingRight() << 1 << "" << QVariantHash{{"cid", Officer}};
+    QTest::newRow("intake: handling record") << handlingRecord() << 1 << "2" << QVariantHash{{"id", 2}};
+    QTest::newRow("intake: no handling record yet") << handlingRecord() << 1 << "" << QVariantHash{{"id", 1}};
+    QTest::newRow("intake: officers") << officerList() << 1 << "2,3" << QVariantHash();
+    for (const QString &list : {typeList(), problemList(), actionList(), statusList()})
+        QTest::addRow("intake list: %s", qPrintable(list)) << list << 1 << "*" << QVariantHash();
+    QTest::newRow("province list") << provinceList() << 4 << "10:00:00:กรุงเทพมหานคร,99:00:00:เวลโมรา" << QVariantHash();
+    QTest::newRow("district list") << districtList() << 4 << "99:01:00:เมืองเวลโมรา,99:02:00:ท่าวารี"
+                                   << QVariantHash{{"chw_id", "99"}};
+    QTest::newRow("sub-district list") << subDistrictList() << 3 << "*" << QVariantHash{{"chw_id", "99"}, {"amp_id", "01"}};
+    QTest::newRow("sign-in: rows of the role")
+        << SignInStatements::members() << 2 << QStringList(5, "2:" + Officer).join(',') << QVariantHash{{"username", "officer"}};
+
     // Open, not status 4, the officer's own: a received complaint without an intake status is
     // listed, a closed one and one of status 4 are not.
     QTest::newRow("processing: pending")
         << QString(ProcessingSelect) + "WHERE s.a_status = 1    AND e.end_status_id = 1  AND s.complaint_status_id <> 4     "
                "AND s.a_user=" + officer + " ORDER BY s.DATE_TIME_UPPART ASC  "
-        << 1 << "2,5,7";
+        << 1 << "2,5,7" << QVariantHash();
     QTest::newRow("processing: all of the officer's")
         << QString(ProcessingSelect) + "WHERE s.a_status = 1 AND s.a_user=" + officer + " AND " + f
                + " ORDER BY s.DATE_TIME_UPPART ASC  "
-        << 1 << "2,3,4,5,7";
+        << 1 << "2,3,4,5,7" << QVariantHash();
     QTest::newRow("tracking: process") << QString(TrackingSelect) + " AND s.complaint_status_id <> 4  ORDER BY s.id ASC  "
-                                       << 1 << "1,2,4,5,6";
+                                       << 1 << "1,2,4,5,6" << QVariantHash();
     QTest::newRow("tracking: search")
         << QString(TrackingSelect) + " AND complaint_status_id <> 4 AND (a_numb_id LIKE '%ถนน%' OR memo_name LIKE '%ถนน%') "
                "ORDER BY id ASC"
-        << 1 << "2,6";
+        << 1 << "2,6" << QVariantHash();
     QTest::newRow("chart 1: type")
         << "SELECT type_org_id,type_org_name,COUNT(id) as total FROM show_check_all WHERE date_key BETWEEN '2025-03-01' "
            "AND '2025-03-31' AND complaint_status_id <> 4 GROUP BY type_org_id  ORDER BY type_org_id ASC"
-        << 0 << "1:ร้องเรียน/ร้องทุกข์:3,2:แจ้งเบาะแส:1,3:ขอความช่วยเหลือ:1";
+        << 0 << "1:ร้องเรียน/ร้องทุกข์:3,2:แจ้งเบาะแส:1,3:ขอความช่วยเหลือ:1" << QVariantHash();
     QTest::newRow("chart 4: area")
         << " SELECT s1.name as amp_name,count(s.id) as total   FROM show_check_all s   LEFT JOIN show_amp_101 s1 "
            "ON s1.c_amp=concat(chw_code,amp_code)    WHERE s.date_key BETWEEN '2025-03-01' AND '2025-03-31' "
            "AND complaint_status_id <> 4 AND (a_numb_id LIKE '%%' OR memo_name LIKE '%%')  GROUP BY s.chw_code,s.amp_code  "
            " ORDER BY s.id ASC"
-        << 0 << "NULL:1,เมืองเวลโมรา:1,ท่าวารี:2,พระนคร:1";
+        << 0 << "NULL:1,เมืองเวลโมรา:1,ท่าวารี:2,พระนคร:1" << QVariantHash();
     QTest::newRow("chart 5: intake status, home province")
         << " SELECT s.complaint_status_id,s.complaint_status_name ,COUNT(s.id) as total  FROM show_check_all s      "
            "WHERE s.date_key BETWEEN '2025-03-01' AND '2025-03-31' AND s.chw_code='99'      AND complaint_status_id <> 4 "
            "  GROUP BY s.complaint_status_id  ORDER BY s.complaint_status_id ASC  "
-        << 0 << "0:NULL:1,1:รับเรื่องและดำเนินการเอง:2";
-    QTest::newRow("sign-in: rows of the role")
-        << "SELECT u.* FROM user_regist u    LEFT JOIN log_chk l ON l.type=u.user_chk    WHERE (u.username='officer'   "
-           " AND u.user_chk is not null    AND u.user_status='Y') "
-        << 2 << QStringList(5, "2:" + Officer).join(',');
-    QTest::newRow("province list") << "SELECT * FROM show_address\nWHERE amppart='00'  \nand tmbpart='00'" << 4
-                                   << "10:00:00:กรุงเทพมหานคร,99:00:00:เวลโมรา";
-    QTest::newRow("district list") << "SELECT * FROM thaiaddress\nwhere chwpart='99'\nAND amppart<>00\nAND tmbpart=00" << 4
-                                   << "99:01:00:เมืองเวลโมรา,99:02:00:ท่าวารี";
+        << 0 << "0:NULL:1,1:รับเรื่องและดำเนินการเอง:2" << QVariantHash();
 }
 
 void TestSchema::windowStatements()
@@ -277,7 +312,12 @@ void TestSchema::windowStatements()
     QFETCH(QString, sql);
     QFETCH(int, fields);
     QFETCH(QString, expected);
-    QCOMPARE(rows(fixtureDb, sql, fields), expected);
+    QFETCH(QVariantHash, params);
+    const QString got = queryRows(fixtureDb, sql, params, fields);
+    if (expected == "*")
+        QVERIFY(!got.isEmpty());
+    else
+        QCOMPARE(got, expected);
 }
 
 void TestSchema::textIsStoredAsTis620()

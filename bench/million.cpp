@@ -1,0 +1,52 @@
+// Opens one statement through Query once and prints the rows read, the wall time and the peak
+// memory; then times sortedRows on each named column (Thai collation for text).
+//   bench-million HOST PORT USER PASSWORD DATABASE "SQL" [COLUMN ...]
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <cstdio>
+#include <sys/resource.h>
+
+static double peakMb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL [COLUMN ...]\n", argv[0]);
+        return 2;
+    }
+    Connection c;
+    c.setServer(QString::fromLocal8Bit(argv[1]));
+    c.setPort(atoi(argv[2]));
+    c.setUsername(QString::fromLocal8Bit(argv[3]));
+    c.setPassword(QString::fromLocal8Bit(argv[4]));
+    c.setDatabase(QString::fromLocal8Bit(argv[5]));
+    c.open();
+    Query q(&c);
+    q.setSql(QString::fromUtf8(argv[6]));
+    QElapsedTimer t;
+    t.start();
+    q.open();
+    const double openMs = t.nsecsElapsed() / 1e6;
+    std::printf("rows=%d open_ms=%.0f peak_rss_mb=%.1f\n", q.recordCount(), openMs, peakMb());
+    const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+    for (int i = 7; i < argc; ++i) {
+        const int col = q.fieldIndex(QString::fromUtf8(argv[i]));
+        t.restart();
+        const QVector<int> rows = q.sortedRows(col, Qt::AscendingOrder, thai);
+        std::printf("sort %s: %.0f ms (%lld rows)\n", argv[i], t.nsecsElapsed() / 1e6, qlonglong(rows.size()));
+    }
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "IntakeStatements.h"
+
+#include "platform/db/LikePattern.h"
+
+namespace IntakeStatements {
+
+namespace {
+// Any of the four texts contains the search text; the pattern is one bound parameter.
+// The typed text matches literally: its '%' and '_' are no wildcards (see searchPattern).
+const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern ESCAPE '!'"
+                                      " OR full_name LIKE :pattern ESCAPE '!' OR cid LIKE :pattern ESCAPE '!'"
+                                      " OR memo_name LIKE :pattern ESCAPE '!'");
+} // namespace
+
+QString waitingList()
+{
+    return QStringLiteral("SELECT * FROM show_data_inc\n"
+                          "WHERE a_status = 0\n"
+                          "order by DATE_TIME_UPPART ASC");
+}
+
+QString searchList(bool all, bool narrowed)
+{
+    if (all)
+        return QStringLiteral("SELECT * FROM show_data_inc WHERE ") + kMatch + QStringLiteral(" ORDER BY DATE_TIME_UPPART ASC");
+    if (!narrowed)
+        return QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 ORDER BY DATE_TIME_UPPART ASC  ");
+    return QStringLiteral("SELECT * FROM show_data_inc WHERE a_status = 0 AND (") + kMatch
+           + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
+}
+
+QString searchPattern(const QString &text) { return likeContains(text); }
+
+QString countOf(const QString &listSql) { return QStringLiteral("SELECT COUNT(*) FROM (") + listSql + QStringLiteral(") waiting"); }
+
+QString receivingRight()
+{
+    return QStringLiteral("select *  from user_regist      WHERE mm_id IN (%1,%2)    AND user_cid=:cid")
+        .arg(kIntakeAndProcessing)
+        .arg(kIntakeOnly);
+}
+
+QString handlingRecord()
+{
+    return QStringLiteral("select * from data_level_detail\n"
+                          "where id = :id");
+}
+
+QString typeList() { return QStringLiteral("SELECT * FROM type_org"); }
+QString problemList() { return QStringLiteral("SELECT * FROM call_status"); }
+QString actionList() { return QStringLiteral("select * from in_action"); }
+
+QString officerList()
+{
+    return QStringLiteral("select * \n"
+                          "from user_regist \n"
+                          "WHERE mm_id=%1")
+        .arg(kProcessingOnly);
+}
+
+QString statusList() { return QStringLiteral("select * from complaint_status"); }
+
+// The district filter compares with the number 00, as the register has always been read.
+QString provinceList()
+{
+    return QStringLiteral("SELECT * FROM show_address\n"
+                          "WHERE amppart='00'  \n"
+                          "and tmbpart='00'");
+}
+
+QString districtList()
+{
+    return QStringLiteral("SELECT * FROM thaiaddress\n"
+                          "where chwpart=:chw_id\n"
+                          "AND amppart<>00\n"
+                          "AND tmbpart=00");
+}
+
+// No condition on tmbpart: the district's own row (00) is among the sub-districts.
+QString subDistrictList()
+{
+    return QStringLiteral("SELECT * FROM thaiaddress\n"
+                          "WHERE chwpart=:chw_id\n"
+                          "AND amppart=:amp_id");
+}
+
+} // namespace IntakeStatements

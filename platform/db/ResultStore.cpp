@@ -1,0 +1,476 @@
+#include "ResultStore.h"
+
+#include "Tis620.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+constexpr std::size_t kDedupMaxSize = 64;        // longer texts rarely repeat
+constexpr std::size_t kDedupSample = 20000;      // rows seen before judging a column
+constexpr std::size_t kFirstChunk = 4096;        // small lookup lists stay small
+constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
+constexpr quint32 kNoText = 0xFFFFFFFFu;
+constexpr qint64 kDay = 86400;
+
+int metaTypeOf(ResultStore::Kind k)
+{
+    switch (k) {
+    case ResultStore::Kind::Int: return QMetaType::Int;
+    case ResultStore::Kind::Int64: return QMetaType::LongLong;
+    case ResultStore::Kind::Double: return QMetaType::Double;
+    case ResultStore::Kind::Date: return QMetaType::QDate;
+    case ResultStore::Kind::Time: return QMetaType::QTime;
+    case ResultStore::Kind::DateTime: return QMetaType::QDateTime;
+    case ResultStore::Kind::Text: return QMetaType::QString;
+    case ResultStore::Kind::Bytes: return QMetaType::QByteArray;
+    }
+    return QMetaType::UnknownType;
+}
+} // namespace
+
+void ResultStore::reset(const std::vector<Kind> &kinds)
+{
+    m_columns.clear();
+    m_columns.resize(kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        m_columns[i].kind = kinds[i];
+    m_rows = 0;
+    m_given.clear();
+}
+
+void ResultStore::setNullBit(Column &col, int row, bool null)
+{
+    const std::size_t word = std::size_t(row) >> 6;
+    if (word >= col.nulls.size())
+        col.nulls.resize(word + 1, 0);
+    const std::uint64_t bit = std::uint64_t(1) << (row & 63);
+    if (null)
+        col.nulls[word] |= bit;
+    else
+        col.nulls[word] &= ~bit;
+}
+
+bool ResultStore::isNull(int row, int column) const
+{
+    if (!m_given.isEmpty()) {
+        const auto it = m_given.constFind(qint64(row) * columnCount() + column);
+        if (it != m_given.constEnd())
+            return it->isNull();
+    }
+    const Column &col = m_columns[size_t(column)];
+    const std::size_t word = std::size_t(row) >> 6;
+    return word < col.nulls.size() && (col.nulls[word] >> (row & 63) & 1);
+}
+
+void ResultStore::pushValue(Column &col, qint64 v, double d)
+{
+    switch (col.kind) {
+    case Kind::Int:
+    case Kind::Date:
+    case Kind::Time:
+        col.i32.push_back(qint32(v));
+        break;
+    case Kind::Int64:
+    case Kind::DateTime:
+        col.i64.push_back(v);
+        break;
+    case Kind::Double:
+        col.f64.push_back(d);
+        break;
+    case Kind::Text:
+    case Kind::Bytes:
+        col.textId.push_back(kNoText);
+        break;
+    }
+}
+
+void ResultStore::appendNull(int c)
+{
+    Column &col = m_columns[size_t(c)];
+    pushValue(col, 0, 0);
+    setNullBit(col, m_rows, true);
+}
+
+void ResultStore::appendInt(int c, qint64 v)
+{
+    Column &col = m_columns[size_t(c)];
+    if (col.kind == Kind::Double)
+        pushValue(col, 0, double(v));
+    else
+        pushValue(col, v, 0);
+    setNullBit(col, m_rows, false);
+}
+
+void ResultStore::appendDouble(int c, double v)
+{
+    Column &col = m_columns[size_t(c)];
+    pushValue(col, qint64(v), v);
+    setNullBit(col, m_rows, false);
+}
+
+void ResultStore::appendDay(int c, qint64 julianDay) { appendInt(c, julianDay); }
+void ResultStore::appendSeconds(int c, qint64 seconds) { appendInt(c, seconds); }
+
+void ResultStore::appendText(int c, const char *data, std::size_t size)
+{
+    Column &col = m_columns[size_t(c)];
+    col.textId.push_back(storeText(col, data, size));
+    setNullBit(col, m_rows, false);
+}
+
+const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t size)
+{
+    if (size == 0)
+        return "";
+    if (col.chunks.empty() || col.chunks.back().size - col.chunks.back().used < size) {
+        const std::size_t last = col.chunks.empty() ? kFirstChunk / 2 : col.chunks.back().size;
+        Chunk ch;
+        ch.size = std::max(size, std::min(last * 2, kMaxChunk));
+        ch.data.reset(new char[ch.size]);
+        col.chunks.push_back(std::move(ch));
+    }
+    Chunk &ch = col.chunks.back();
+    char *p = ch.data.get() + ch.used;
+    std::memcpy(p, data, size);
+    ch.used += size;
+    return p;
+}
+
+void ResultStore::growDedup(Column &col)
+{
+    std::vector<quint32> table(std::max<std::size_t>(64, col.dedup.size() * 2), 0);
+    const std::size_t mask = table.size() - 1;
+    for (quint32 slot : col.dedup) {
+        if (!slot)
+            continue;
+        const quint32 id = slot - 1;
+        std::size_t h = qHashBits(col.textData[id], col.textSize[id]) & mask;
+        while (table[h])
+            h = (h + 1) & mask;
+        table[h] = slot;
+    }
+    col.dedup.swap(table);
+}
+
+quint32 ResultStore::storeText(Column &col, const char *data, std::size_t size)
+{
+    const bool dedup = col.dedupOn && size <= kDedupMaxSize;
+    std::size_t h = 0;
+    if (dedup) {
+        if (col.dedup.empty())
+            growDedup(col);
+        const std::size_t mask = col.dedup.size() - 1;
+        h = qHashBits(data, size) & mask;
+        while (const quint32 slot = col.dedup[h]) {
+            const quint32 id = slot - 1;
+            if (col.textSize[id] == size && std::memcmp(col.textData[id], data, size) == 0) {
+                ++col.dedupHits;
+                return id;
+            }
+            h = (h + 1) & mask;
+        }
+    }
+    const quint32 id = quint32(col.textData.size());
+    col.textData.push_back(copyBytes(col, data, size));
+    col.textSize.push_back(quint32(size));
+    if (dedup) {
+        col.dedup[h] = id + 1;
+        if (col.textData.size() * 2 > col.dedup.size())
+            growDedup(col);
+        // Texts that hardly repeat (names, numbers) are not worth a table.
+        if (col.textId.size() == kDedupSample && col.dedupHits * 4 < kDedupSample) {
+            col.dedupOn = false;
+            std::vector<quint32>().swap(col.dedup);
+        }
+    }
+    return id;
+}
+
+QVariant ResultStore::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    if (!m_given.isEmpty()) {
+        const auto it = m_given.constFind(qint64(row) * columnCount() + column);
+        if (it != m_given.constEnd())
+            return *it;
+    }
+    if (isNull(row, column))
+        return {};
+    const Column &col = m_columns[size_t(column)];
+    switch (col.kind) {
+    case Kind::Int:
+        return col.i32[size_t(row)];
+    case Kind::Int64:
+        return col.i64[size_t(row)];
+    case Kind::Double:
+        return col.f64[size_t(row)];
+    case Kind::Date:
+        return QDate::fromJulianDay(col.i32[size_t(row)]);
+    case Kind::Time:
+        return QTime::fromMSecsSinceStartOfDay(col.i32[size_t(row)] * 1000);
+    case Kind::DateTime: {
+        // Built only here, when read: a local date-time consults the time zone.
+        const qint64 s = col.i64[size_t(row)];
+        const qint64 day = s >= 0 ? s / kDay : (s - kDay + 1) / kDay;
+        return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(s - day * kDay) * 1000));
+    }
+    case Kind::Text: {
+        const quint32 id = col.textId[size_t(row)];
+        return Tis620::decode(col.textData[id], qsizetype(col.textSize[id]));
+    }
+    case Kind::Bytes: {
+        const quint32 id = col.textId[size_t(row)];
+        return QByteArray(col.textData[id], qsizetype(col.textSize[id]));
+    }
+    }
+    return {};
+}
+
+QVector<QVariant> ResultStore::row(int row) const
+{
+    QVector<QVariant> out(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        out[c] = value(row, c);
+    return out;
+}
+
+void ResultStore::setTyped(int row, int c, const QVariant &v)
+{
+    Column &col = m_columns[size_t(c)];
+    const qint64 key = qint64(row) * columnCount() + c;
+    bool typed = v.isNull() || !v.isValid() || v.typeId() == metaTypeOf(col.kind);
+    // What the arrays cannot hold exactly stays as given.
+    if (typed && !v.isNull()) {
+        switch (col.kind) {
+        case Kind::Time:
+            typed = v.toTime().msec() == 0;
+            break;
+        case Kind::DateTime: {
+            const QDateTime dt = v.toDateTime();
+            typed = dt.timeSpec() == Qt::LocalTime && dt.time().msec() == 0;
+            break;
+        }
+        case Kind::Text:
+            typed = Tis620::firstUnencodable(v.toString()) < 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!typed) {
+        m_given.insert(key, v);
+        return;
+    }
+    m_given.remove(key);
+    const bool null = v.isNull() || !v.isValid();
+    setNullBit(col, row, null);
+    const std::size_t r = std::size_t(row);
+    switch (col.kind) {
+    case Kind::Int:
+        col.i32[r] = null ? 0 : v.toInt();
+        break;
+    case Kind::Int64:
+        col.i64[r] = null ? 0 : v.toLongLong();
+        break;
+    case Kind::Double:
+        col.f64[r] = null ? 0 : v.toDouble();
+        break;
+    case Kind::Date:
+        col.i32[r] = null ? 0 : qint32(v.toDate().toJulianDay());
+        break;
+    case Kind::Time:
+        col.i32[r] = null ? 0 : v.toTime().msecsSinceStartOfDay() / 1000;
+        break;
+    case Kind::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        col.i64[r] = null ? 0 : dt.date().toJulianDay() * kDay + dt.time().msecsSinceStartOfDay() / 1000;
+        break;
+    }
+    case Kind::Text: {
+        const QByteArray b = null ? QByteArray() : Tis620::encode(v.toString());
+        col.textId[r] = null ? kNoText : storeText(col, b.constData(), std::size_t(b.size()));
+        break;
+    }
+    case Kind::Bytes: {
+        const QByteArray b = v.toByteArray();
+        col.textId[r] = null ? kNoText : storeText(col, b.constData(), std::size_t(b.size()));
+        break;
+    }
+    }
+}
+
+void ResultStore::setRow(int row, const QVector<QVariant> &values)
+{
+    for (int c = 0; c < columnCount(); ++c)
+        setTyped(row, c, values.value(c));
+}
+
+void ResultStore::appendNullRow()
+{
+    for (int c = 0; c < columnCount(); ++c)
+        appendNull(c);
+    endRow();
+}
+
+void ResultStore::removeLastRow()
+{
+    if (m_rows == 0)
+        return;
+    --m_rows;
+    for (int c = 0; c < columnCount(); ++c) {
+        Column &col = m_columns[size_t(c)];
+        setNullBit(col, m_rows, false);
+        switch (col.kind) {
+        case Kind::Int:
+        case Kind::Date:
+        case Kind::Time:
+            col.i32.pop_back();
+            break;
+        case Kind::Int64:
+        case Kind::DateTime:
+            col.i64.pop_back();
+            break;
+        case Kind::Double:
+            col.f64.pop_back();
+            break;
+        case Kind::Text:
+        case Kind::Bytes:
+            col.textId.pop_back();
+            break;
+        }
+        m_given.remove(qint64(m_rows) * columnCount() + c);
+    }
+}
+
+bool ResultStore::isTyped(int column) const
+{
+    for (auto it = m_given.constBegin(); it != m_given.constEnd(); ++it)
+        if (it.key() % columnCount() == column)
+            return false;
+    return true;
+}
+
+namespace {
+// Rows with a value ordered by (key, row) - stable by construction - after or before the NULLs.
+template<typename Key>
+QVector<int> sortByKey(const std::vector<Key> &keys, const std::vector<int> &nullRows, int n, Qt::SortOrder order)
+{
+    std::vector<std::pair<Key, int>> pairs;
+    pairs.reserve(std::size_t(n) - nullRows.size());
+    std::size_t nr = 0;
+    for (int r = 0; r < n; ++r) {
+        if (nr < nullRows.size() && nullRows[nr] == r) {
+            ++nr;
+            continue;
+        }
+        pairs.emplace_back(keys[std::size_t(r)], r);
+    }
+    if (order == Qt::AscendingOrder)
+        std::sort(pairs.begin(), pairs.end());
+    else
+        std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
+    QVector<int> out;
+    out.reserve(n);
+    if (order == Qt::AscendingOrder)
+        out.append(QVector<int>(nullRows.begin(), nullRows.end()));
+    for (const auto &p : pairs)
+        out.append(p.second);
+    if (order == Qt::DescendingOrder)
+        out.append(QVector<int>(nullRows.begin(), nullRows.end()));
+    return out;
+}
+} // namespace
+
+QVector<int> ResultStore::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
+{
+    const Column &col = m_columns[size_t(column)];
+    const int n = m_rows;
+    std::vector<int> nullRows;
+    for (int r = 0; r < n; ++r)
+        if (isNull(r, column))
+            nullRows.push_back(r);
+    switch (col.kind) {
+    case Kind::Int:
+    case Kind::Date:
+    case Kind::Time:
+        return sortByKey(col.i32, nullRows, n, order);
+    case Kind::Int64:
+    case Kind::DateTime:
+        return sortByKey(col.i64, nullRows, n, order);
+    case Kind::Double:
+        return sortByKey(col.f64, nullRows, n, order);
+    case Kind::Text:
+    case Kind::Bytes:
+        break;
+    }
+
+    // Each distinct text is ranked once (collator sort keys), then rows are placed by rank.
+    const std::size_t distinct = col.textData.size();
+    std::vector<quint32> byText(distinct);
+    std::iota(byText.begin(), byText.end(), 0u);
+    std::vector<quint32> rank(distinct, 0);
+    quint32 ranks = 0;
+    if (col.kind == Kind::Text) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(distinct);
+        for (std::size_t i = 0; i < distinct; ++i)
+            keys.push_back(collator.sortKey(Tis620::decode(col.textData[i], qsizetype(col.textSize[i]))));
+        std::sort(byText.begin(), byText.end(), [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+        for (std::size_t i = 0; i < distinct; ++i) {
+            if (i > 0 && keys[byText[i - 1]].compare(keys[byText[i]]) != 0)
+                ++ranks;
+            rank[byText[i]] = ranks;
+        }
+    } else {
+        auto less = [&](quint32 a, quint32 b) {
+            const int c = std::memcmp(col.textData[a], col.textData[b], std::min(col.textSize[a], col.textSize[b]));
+            return c < 0 || (c == 0 && col.textSize[a] < col.textSize[b]);
+        };
+        std::sort(byText.begin(), byText.end(), less);
+        for (std::size_t i = 0; i < distinct; ++i) {
+            if (i > 0 && less(byText[i - 1], byText[i]))
+                ++ranks;
+            rank[byText[i]] = ranks;
+        }
+    }
+    if (distinct)
+        ++ranks;
+    // Counting sort on ranks keeps equal texts in row order.
+    std::vector<int> start(std::size_t(ranks) + 1, 0);
+    auto rankOf = [&](int r) {
+        const quint32 k = rank[col.textId[std::size_t(r)]];
+        return order == Qt::AscendingOrder ? k : ranks - 1 - k;
+    };
+    std::size_t nr = 0;
+    for (int r = 0; r < n; ++r) {
+        if (nr < nullRows.size() && nullRows[nr] == r) {
+            ++nr;
+            continue;
+        }
+        ++start[rankOf(r) + 1];
+    }
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    const int offset = order == Qt::AscendingOrder ? int(nullRows.size()) : 0;
+    QVector<int> out(n);
+    nr = 0;
+    for (int r = 0; r < n; ++r) {
+        if (nr < nullRows.size() && nullRows[nr] == r) {
+            ++nr;
+            continue;
+        }
+        out[offset + start[rankOf(r)]++] = r;
+    }
+    const int nullAt = order == Qt::AscendingOrder ? 0 : n - int(nullRows.size());
+    for (std::size_t i = 0; i < nullRows.size(); ++i)
+        out[nullAt + int(i)] = nullRows[i];
+    return out;
+}

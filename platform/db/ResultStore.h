@@ -1,0 +1,78 @@
+#pragma once
+// The rows of a result kept by column in typed arrays: integers, dates as day numbers, times and
+// date-times as seconds, texts as the TIS-620 bytes that came over the wire (decoded only when a
+// value is read), short texts that repeat kept once, NULLs as bits. Internal to platform/db.
+
+#include <QCollator>
+#include <QHash>
+#include <QVariant>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ResultStore {
+public:
+    enum class Kind : std::uint8_t { Int, Int64, Double, Date, Time, DateTime, Text, Bytes };
+
+    // Drops every row and sets the columns.
+    void reset(const std::vector<Kind> &kinds);
+    void clear() { reset({}); }
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+    Kind kind(int column) const { return m_columns[size_t(column)].kind; }
+
+    // Reading a result: one call per column of a row, then endRow().
+    void appendNull(int c);
+    void appendInt(int c, qint64 v);
+    void appendDouble(int c, double v);
+    void appendDay(int c, qint64 julianDay);   // Date
+    void appendSeconds(int c, qint64 seconds); // Time: of the day; DateTime: julianDay * 86400 + of the day
+    void appendText(int c, const char *data, std::size_t size); // Text (TIS-620) or Bytes
+    void endRow() { ++m_rows; }
+
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const;
+    QVector<QVariant> row(int row) const;
+    // A value of another type than the column's (a caller's own) is kept beside the arrays as given.
+    void setRow(int row, const QVector<QVariant> &values);
+    void appendNullRow();
+    void removeLastRow();
+    // True when every value of the column is in its typed array (none kept as given).
+    bool isTyped(int column) const;
+
+    // A stable permutation of the rows by one column; NULL first ascending, last descending.
+    QVector<int> sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const;
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t used = 0, size = 0;
+    };
+    struct Column {
+        Kind kind = Kind::Int;
+        std::vector<std::uint64_t> nulls; // one bit per row
+        std::vector<qint32> i32;          // Int, Date (day), Time (seconds)
+        std::vector<qint64> i64;          // Int64, DateTime (seconds)
+        std::vector<double> f64;          // Double
+        std::vector<quint32> textId;      // Text, Bytes: row -> text
+        std::vector<const char *> textData;
+        std::vector<quint32> textSize;
+        std::vector<Chunk> chunks;
+        std::vector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)
+        bool dedupOn = true;
+        std::size_t dedupHits = 0;
+    };
+
+    void setNullBit(Column &col, int row, bool null);
+    void pushValue(Column &col, qint64 v, double d);
+    quint32 storeText(Column &col, const char *data, std::size_t size);
+    const char *copyBytes(Column &col, const char *data, std::size_t size);
+    void growDedup(Column &col);
+    void setTyped(int row, int c, const QVariant &v);
+
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+    // Values of a type the column does not hold, by row * columns + column.
+    QHash<qint64, QVariant> m_given;
+};

@@ -1,0 +1,465 @@
+#include "GridModel.h"
+
+#include "GridSort.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const QString emptyText = QStringLiteral("(ว่าง)");
+}
+
+GridModel::GridModel(DataSetModel *source, QObject *parent)
+    : QAbstractItemModel(parent), m_source(source), m_collator(GridSort::collator())
+{
+    auto invalidate = [this] {
+        m_orderValid = false;
+        m_ranks.clear();
+        rebuild();
+    };
+    connect(source, &QAbstractItemModel::modelReset, this, invalidate);
+    // A row appended or dropped while editing moves no other row, so the view keeps its place.
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this, invalidate](const QModelIndex &, int first, int last) {
+        if (grouped())
+            return invalidate();
+        sourceRowsInserted(first, last - first + 1);
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this, invalidate](const QModelIndex &, int first, int last) {
+        if (grouped())
+            return invalidate();
+        sourceRowsRemoved(first, last - first + 1);
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
+        for (int r = tl.row(); r <= br.row(); ++r) {
+            const QModelIndex i = indexOfSourceRow(r);
+            if (i.isValid())
+                emit dataChanged(i, i.siblingAtColumn(columnCount() - 1));
+        }
+    });
+    connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    build();
+}
+
+// Index layout: internalId 0 is a child of the root; n + 1 is a child of group node n.
+QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return {};
+    if (!parent.isValid())
+        return row < (grouped() ? m_top.size() : m_rows.size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (!isGroupRow(parent) || parent.column() != 0)
+        return {};
+    const int n = nodeOf(parent);
+    return row < rowCount(parent) ? createIndex(row, column, quintptr(n + 1)) : QModelIndex();
+}
+
+QModelIndex GridModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    const Node &n = m_nodes.at(int(child.internalId()) - 1);
+    return createIndex(n.row, 0, quintptr(n.parent + 1));
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(grouped() ? m_top.size() : m_rows.size());
+    if (parent.column() != 0 || !isGroupRow(parent))
+        return 0;
+    const Node &n = m_nodes.at(nodeOf(parent));
+    return n.level == m_groupColumns.size() - 1 ? n.end - n.begin : int(n.children.size());
+}
+
+int GridModel::columnCount(const QModelIndex &) const { return m_source->columnCount(); }
+
+bool GridModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
+
+bool GridModel::isGroupRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || !grouped())
+        return false;
+    if (index.internalId() == 0)
+        return true;
+    return m_nodes.at(int(index.internalId()) - 1).level < m_groupColumns.size() - 1;
+}
+
+int GridModel::nodeOf(const QModelIndex &groupIndex) const
+{
+    const int p = int(groupIndex.internalId()) - 1;
+    return p < 0 ? m_top.at(groupIndex.row()) : m_nodes.at(p).children.at(groupIndex.row());
+}
+
+int GridModel::sourceRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || isGroupRow(index))
+        return -1;
+    const int p = int(index.internalId()) - 1;
+    return m_rows.value((p < 0 ? 0 : m_nodes.at(p).begin) + index.row(), -1);
+}
+
+QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
+{
+    if (sourceRow < 0 || sourceRow >= m_source->rowCount())
+        return {};
+    if (m_position.size() != m_source->rowCount()) {
+        m_position.fill(-1, m_source->rowCount());
+        for (int i = 0; i < m_rows.size(); ++i)
+            m_position[m_rows.at(i)] = i;
+    }
+    const int pos = m_position.at(sourceRow);
+    if (pos < 0)
+        return {};
+    if (!grouped())
+        return createIndex(pos, column, quintptr(0));
+    // The innermost group whose rows hold pos.
+    auto it = std::upper_bound(m_lastLevel.begin(), m_lastLevel.end(), pos,
+                               [this](int p, int node) { return p < m_nodes.at(node).begin; });
+    const int node = *(it - 1);
+    return createIndex(pos - m_nodes.at(node).begin, column, quintptr(node + 1));
+}
+
+int GridModel::groupRowCount(const QModelIndex &groupIndex) const
+{
+    if (!isGroupRow(groupIndex))
+        return 0;
+    const Node &n = m_nodes.at(nodeOf(groupIndex));
+    return n.end - n.begin;
+}
+
+int GridModel::groupColumn(const QModelIndex &groupIndex) const
+{
+    return isGroupRow(groupIndex) ? m_groupColumns.at(m_nodes.at(nodeOf(groupIndex)).level) : -1;
+}
+
+QString GridModel::groupPath(const QModelIndex &groupIndex) const
+{
+    if (!isGroupRow(groupIndex))
+        return {};
+    QStringList keys;
+    const int first = m_rows.at(m_nodes.at(nodeOf(groupIndex)).begin);
+    for (int n = nodeOf(groupIndex); n >= 0; n = m_nodes.at(n).parent)
+        keys.prepend(filterKey(first, m_groupColumns.at(m_nodes.at(n).level)));
+    return keys.join(QChar(0x1f));
+}
+
+QString GridModel::groupText(int node) const
+{
+    const Node &n = m_nodes.at(node);
+    const int column = m_groupColumns.at(n.level);
+    QString value = filterKey(m_rows.at(n.begin), column);
+    if (value.isEmpty())
+        value = emptyText;
+    QString caption = m_source->columns().at(column).caption;
+    if (caption.isEmpty())
+        caption = m_source->columns().at(column).field;
+    return QStringLiteral("%1 : %2  (%3 รายการ)").arg(caption, value, QLocale().toString(n.end - n.begin));
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (isGroupRow(index)) {
+        if (index.column() != 0)
+            return {};
+        const int n = nodeOf(index);
+        const int column = m_groupColumns.at(m_nodes.at(n).level);
+        switch (role) {
+        case Qt::DisplayRole:
+        case GroupTextRole:
+        case Qt::AccessibleTextRole:
+            return groupText(n);
+        case Qt::DecorationRole:
+            return m_source->index(m_rows.at(m_nodes.at(n).begin), column).data(Qt::DecorationRole);
+        default:
+            return {};
+        }
+    }
+    const int row = sourceRow(index);
+    return row < 0 ? QVariant() : m_source->index(row, index.column()).data(role);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder); // a click on another column starts ascending
+    return m_source->headerData(section, orientation, role);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!isGroupRow(index))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount())
+        column = -1;
+    if (column == m_sortColumn && order == m_sortOrder && m_orderValid)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_orderValid = false;
+    rebuild();
+}
+
+QVector<int> GridModel::order()
+{
+    if (m_orderValid)
+        return m_order;
+    const int n = m_source->rowCount();
+    const int field = m_sortColumn >= 0 ? m_source->fieldColumn(m_sortColumn) : -1;
+    if (field >= 0) {
+        m_order = GridSort::sortedRows(*m_source->query(), field, m_sortOrder, m_collator);
+    } else {
+        m_order.resize(n);
+        std::iota(m_order.begin(), m_order.end(), 0);
+        // The row-number column sorts by the query's order.
+        if (m_sortColumn >= 0 && m_sortOrder == Qt::DescendingOrder)
+            std::reverse(m_order.begin(), m_order.end());
+    }
+    m_orderValid = true;
+    return m_order;
+}
+
+const QVector<int> &GridModel::groupRanks(int column)
+{
+    auto it = m_ranks.find(column);
+    if (it != m_ranks.end())
+        return *it;
+    const int n = m_source->rowCount();
+    QVector<int> rank(n, 0);
+    const int field = m_source->fieldColumn(column);
+    if (field >= 0 && n > 0) {
+        const Query &q = *m_source->query();
+        const QVector<int> sorted = GridSort::sortedRows(q, field, Qt::AscendingOrder, m_collator);
+        int k = 0;
+        QVariant previous = q.value(sorted.at(0), field);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(sorted.at(i), field);
+            // Groups hold what the filter list shows as one value (an empty text and NULL alike).
+            if (i > 0 && GridSort::compare(previous, v, m_collator) != 0
+                && filterKey(sorted.at(i - 1), column) != filterKey(sorted.at(i), column))
+                ++k;
+            rank[sorted.at(i)] = k;
+            previous = v;
+        }
+    }
+    return *m_ranks.insert(column, std::move(rank));
+}
+
+bool GridModel::canGroupBy(int column) const
+{
+    return column >= 0 && column < columnCount() && m_source->fieldColumn(column) >= 0;
+}
+
+bool GridModel::canFilter(int column) const { return canGroupBy(column); }
+
+void GridModel::setGroupColumns(const QList<int> &columns)
+{
+    QList<int> valid;
+    for (int c : columns)
+        if (canGroupBy(c) && !valid.contains(c))
+            valid << c;
+    if (valid == m_groupColumns)
+        return;
+    m_groupColumns = valid;
+    rebuild();
+    emit groupingChanged();
+}
+
+QString GridModel::filterKey(int sourceRow, int column) const
+{
+    const int field = m_source->fieldColumn(column);
+    if (field < 0)
+        return {};
+    const QVariant v = m_source->query()->value(sourceRow, field);
+    if (v.isNull())
+        return QString();
+    const GridColumn &c = m_source->columns().at(column);
+    if (!c.icons.isEmpty())
+        return v.toString();
+    return c.format ? c.format(v) : DataSetModel::displayText(v);
+}
+
+bool GridModel::passes(int sourceRow, int skipColumn) const
+{
+    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it)
+        if (it.key() != skipColumn && !it.value().contains(filterKey(sourceRow, it.key())))
+            return false;
+    return true;
+}
+
+QList<GridModel::FilterValue> GridModel::distinctValues(int column) const
+{
+    QList<FilterValue> values;
+    if (!canFilter(column))
+        return values;
+    QHash<QString, int> at; // key -> index in values
+    QList<QVariant> typed;
+    const int field = m_source->fieldColumn(column);
+    const int n = m_source->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (!passes(r, column))
+            continue;
+        const QString key = filterKey(r, column);
+        auto it = at.find(key);
+        if (it == at.end()) {
+            it = at.insert(key, int(values.size()));
+            values.append({key, key.isEmpty() ? emptyText : key, 0});
+            typed << m_source->query()->value(r, field);
+        }
+        ++values[*it].count;
+    }
+    QVector<int> idx(values.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+        return GridSort::compare(values.at(a).key.isEmpty() ? QVariant() : typed.at(a),
+                                 values.at(b).key.isEmpty() ? QVariant() : typed.at(b), m_collator) < 0;
+    });
+    QList<FilterValue> ordered;
+    for (int i : idx)
+        ordered << values.at(i);
+    return ordered;
+}
+
+void GridModel::setColumnFilter(int column, const QSet<QString> &keys)
+{
+    if (!canFilter(column))
+        return;
+    m_filters.insert(column, keys);
+    rebuild();
+    emit filterChanged();
+}
+
+void GridModel::clearColumnFilter(int column)
+{
+    if (m_filters.remove(column)) {
+        rebuild();
+        emit filterChanged();
+    }
+}
+
+void GridModel::clearFilters()
+{
+    if (m_filters.isEmpty())
+        return;
+    m_filters.clear();
+    rebuild();
+    emit filterChanged();
+}
+
+void GridModel::sourceRowsInserted(int first, int count)
+{
+    m_orderValid = false;
+    m_ranks.clear();
+    m_position.clear();
+    for (int &r : m_rows)
+        if (r >= first)
+            r += count;
+    // In the query's order the rows go where the query has them, otherwise at the end.
+    int at = int(m_rows.size());
+    if (m_sortColumn < 0)
+        at = int(std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin());
+    beginInsertRows({}, at, at + count - 1);
+    for (int i = 0; i < count; ++i)
+        m_rows.insert(at + i, first + i);
+    endInsertRows();
+}
+
+void GridModel::sourceRowsRemoved(int first, int count)
+{
+    m_orderValid = false;
+    m_ranks.clear();
+    m_position.clear();
+    for (int &r : m_rows)
+        r = r >= first + count ? r - count : (r >= first ? -1 : r);
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (m_rows.at(i) < 0) {
+            beginRemoveRows({}, i, i);
+            m_rows.remove(i);
+            endRemoveRows();
+        }
+    }
+}
+
+void GridModel::rebuild()
+{
+    beginResetModel();
+    build();
+    endResetModel();
+}
+
+void GridModel::build()
+{
+    m_position.clear();
+    m_nodes.clear();
+    m_top.clear();
+    m_lastLevel.clear();
+    if (!m_source->query() || m_source->rowCount() == 0) {
+        m_rows.clear();
+        m_order.clear();
+        return;
+    }
+    const QVector<int> all = order();
+    if (m_filters.isEmpty()) {
+        m_rows = all;
+    } else {
+        m_rows.clear();
+        for (int r : all)
+            if (passes(r, -1))
+                m_rows << r;
+    }
+    if (!grouped())
+        return;
+    QList<const QVector<int> *> ranks;
+    QList<bool> descending;
+    for (int c : std::as_const(m_groupColumns)) {
+        ranks << &groupRanks(c);
+        descending << (c == m_sortColumn && m_sortOrder == Qt::DescendingOrder);
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](int a, int b) {
+        for (int l = 0; l < ranks.size(); ++l) {
+            const int ra = ranks.at(l)->at(a), rb = ranks.at(l)->at(b);
+            if (ra != rb)
+                return descending.at(l) ? ra > rb : ra < rb;
+        }
+        return false;
+    });
+    m_ranksInUse = ranks;
+    buildNodes(-1, 0, 0, int(m_rows.size()));
+    m_ranksInUse.clear();
+}
+
+void GridModel::buildNodes(int parent, int level, int begin, int end)
+{
+    const QVector<int> &rank = *m_ranksInUse.at(level);
+    int start = begin;
+    while (start < end) {
+        int stop = start + 1;
+        while (stop < end && rank.at(m_rows.at(stop)) == rank.at(m_rows.at(start)))
+            ++stop;
+        Node n;
+        n.parent = parent;
+        n.level = level;
+        n.begin = start;
+        n.end = stop;
+        const int id = int(m_nodes.size());
+        QVector<int> &siblings = parent < 0 ? m_top : m_nodes[parent].children;
+        n.row = int(siblings.size());
+        siblings << id;
+        m_nodes << n;
+        if (level + 1 < m_groupColumns.size())
+            buildNodes(id, level + 1, start, stop);
+        else
+            m_lastLevel << id;
+        start = stop;
+    }
+}

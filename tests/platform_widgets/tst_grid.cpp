@@ -1,0 +1,314 @@
+// The data grid as a user works it: sorting by a header, grouping, column filters, row numbers
+// and what exporters read, over real queries.
+
+#include "platform/db/Query.h"
+#include "platform/widgets/ColumnFilterPopup.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridSort.h"
+#include "tests/support/TestDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+enum Col { Number, Name, Born, Score, City, Note };
+
+QList<int> ids(const QVector<int> &rows)
+{
+    QList<int> out;
+    for (int r : rows)
+        out << r + 1; // the fixture's ids are the query order
+    return out;
+}
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+    TestDb::Params params;
+    Connection conn;
+    Query q;
+
+    QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
+
+    void show(DataGrid &grid)
+    {
+        grid.setDataSet(&q, {GridColumn::number(), GridColumn::text("name", "ชื่อ"), GridColumn::text("born", "วันเกิด"),
+                             GridColumn::text("score", "คะแนน"), GridColumn::text("city", "จังหวัด"),
+                             GridColumn::text("note", "หมายเหตุ")});
+        grid.setGroupingEnabled(true);
+        grid.setColumnFiltersEnabled(true);
+        grid.setRowAutoHeight(true);
+        grid.resize(800, 400);
+    }
+
+    // Top-level texts of a column.
+    static QStringList texts(DataGrid &grid, int column, const QModelIndex &parent = {})
+    {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(parent); ++r)
+            out << grid.model()->index(r, column, parent).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        params = TestDb::create(QStringLiteral("t_platform_grid"), {}, false);
+        TestDb::configure(conn, params);
+        conn.open();
+        sql("CREATE TABLE person (id INT PRIMARY KEY, name VARCHAR(50), born DATE, score INT, city VARCHAR(30),"
+            " note TEXT) DEFAULT CHARSET=tis620;"
+            "INSERT INTO person VALUES"
+            " (1,'สมชาย','1990-05-01',30,'เชียงใหม่','บรรทัดหนึ่ง\\nบรรทัดสอง\\nบรรทัดสาม'),"
+            " (2,'เกด','1985-01-20',NULL,'ขอนแก่น',NULL),"
+            " (3,'ไก่','1990-05-01',10,'เชียงใหม่',NULL),"
+            " (4,'กมล',NULL,30,NULL,NULL),"
+            " (5,'แกะ','2001-12-31',20,'ขอนแก่น',NULL),"
+            " (6,'ขวัญ','1979-07-07',10,'เชียงใหม่',NULL),"
+            " (7,'โกศล','1990-05-01',-5,'ขอนแก่น',NULL),"
+            " (8,NULL,'1995-03-03',30,'ภูเก็ต',NULL);"
+            "CREATE TABLE names (id INT AUTO_INCREMENT PRIMARY KEY, grp INT, pos INT, name VARCHAR(50))"
+            " DEFAULT CHARSET=tis620;");
+        q.setConnection(&conn);
+        q.setSql("select * from person order by id");
+        q.open();
+    }
+
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // Names in Thai dictionary order; inserted in reverse, sorting must give them back.
+    void thaiNamesSortInDictionaryOrder_data()
+    {
+        QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("leading vowels sort by their consonant")
+            << QStringList{"กมล", "เกด", "เกียรติ", "แกะ", "โกศล", "ใกล้", "ไก่", "ขวัญ", "ไข่", "สมชาย", "เสือ"};
+        QTest::newRow("tone marks count after the letters")
+            << QStringList{"ก้อง", "กอบ", "กา", "ก่า", "ก้า", "ก๊า", "คำ", "ค่ำ", "ค้ำ"};
+        QTest::newRow("ฤ and ฦ follow ร and ล")
+            << QStringList{"รัก", "เรือ", "โรจน์", "ฤดี", "ฤทธิ์", "ลม", "ฦา"};
+    }
+    void thaiNamesSortInDictionaryOrder()
+    {
+        QFETCH(QStringList, ordered);
+        static int groups = 0;
+        const int group = ++groups;
+        for (int i = int(ordered.size()) - 1; i >= 0; --i)
+            sql(QStringLiteral("INSERT INTO names (grp, pos, name) VALUES (%1, %2, '%3')").arg(group).arg(i).arg(ordered.at(i)));
+        Query names(&conn);
+        names.setSql("select name from names where grp = :g order by id");
+        names.setParam("g", group);
+        names.open();
+        DataGrid grid;
+        grid.setDataSet(&names, {GridColumn::text("name", "ชื่อ")});
+        grid.sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(texts(grid, 0), ordered);
+        QCOMPARE(GridSort::sortedRows(names, 0, Qt::AscendingOrder, GridSort::collator()).size(), ordered.size());
+    }
+
+    // Ids in the order shown: NULL first ascending and last descending, numbers and dates by
+    // value, equal values in the query's order both ways.
+    void sortByHeader_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("Thai names up") << int(Name) << int(Qt::AscendingOrder) << QList<int>{8, 4, 2, 5, 7, 3, 6, 1};
+        QTest::newRow("Thai names down") << int(Name) << int(Qt::DescendingOrder) << QList<int>{1, 6, 3, 7, 5, 2, 4, 8};
+        QTest::newRow("dates up, stable") << int(Born) << int(Qt::AscendingOrder) << QList<int>{4, 6, 2, 1, 3, 7, 8, 5};
+        QTest::newRow("dates down, stable") << int(Born) << int(Qt::DescendingOrder) << QList<int>{5, 8, 1, 3, 7, 2, 6, 4};
+        QTest::newRow("numbers up, negative first") << int(Score) << int(Qt::AscendingOrder) << QList<int>{2, 7, 3, 6, 5, 1, 4, 8};
+        QTest::newRow("numbers down") << int(Score) << int(Qt::DescendingOrder) << QList<int>{1, 4, 8, 5, 3, 6, 7, 2};
+        QTest::newRow("row numbers down") << int(Number) << int(Qt::DescendingOrder) << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
+    }
+    void sortByHeader()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QList<int>, shown);
+        DataGrid grid;
+        show(grid);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // A click on the header sorts ascending, a second click descending.
+        QHeaderView *header = grid.horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 8, header->viewport()->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        if (order == Qt::DescendingOrder)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(grid.gridModel()->sortColumn(), column);
+        QCOMPARE(ids(grid.visibleSourceRows()), shown);
+        QStringList numbers;
+        for (int id : shown)
+            numbers << QString::number(id);
+        QCOMPARE(texts(grid, Number), numbers); // each row keeps its number
+        // The menu gives the query's order back.
+        std::unique_ptr<QMenu> menu(grid.headerMenu(column));
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("ยกเลิกการเรียง"))
+                a->trigger();
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+
+    void groupRowsCountOpenAndClose()
+    {
+        DataGrid grid;
+        show(grid);
+        // By the header menu entry, as a user without drag and drop does.
+        std::unique_ptr<QMenu> menu(grid.headerMenu(City));
+        QAction *group = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("จัดกลุ่มตามคอลัมน์นี้"))
+                group = a;
+        QVERIFY(group);
+        group->trigger();
+        QCOMPARE(grid.groupColumns(), QList<int>{City});
+        QAbstractItemModel *m = grid.model();
+        // Groups in Thai order, the empty value first, each with its count; closed at first.
+        QCOMPARE(texts(grid, 0), (QStringList{"จังหวัด : (ว่าง)  (1 รายการ)", "จังหวัด : ขอนแก่น  (3 รายการ)",
+                                              "จังหวัด : เชียงใหม่  (3 รายการ)", "จังหวัด : ภูเก็ต  (1 รายการ)"}));
+        const QModelIndex khonKaen = m->index(1, 0);
+        QVERIFY(!grid.isExpanded(khonKaen));
+        QCOMPARE(m->rowCount(khonKaen), 3);
+        grid.setExpanded(khonKaen, true);
+        QCOMPARE(texts(grid, Name, khonKaen), (QStringList{"เกด", "แกะ", "โกศล"}));
+        QCOMPARE(texts(grid, Number, khonKaen), (QStringList{"2", "5", "7"}));
+        // Sorting keeps the opened group open and sorts inside it.
+        grid.sortByColumn(Score, Qt::AscendingOrder);
+        QVERIFY(grid.isExpanded(m->index(1, 0)));
+        QCOMPARE(texts(grid, Name, m->index(1, 0)), (QStringList{"เกด", "โกศล", "แกะ"}));
+        grid.setExpanded(m->index(1, 0), false);
+        QVERIFY(!grid.isExpanded(m->index(1, 0)));
+
+        // A second level inside the first.
+        grid.groupBy(Score);
+        QCOMPARE(grid.groupColumns(), (QList<int>{City, Score}));
+        const QModelIndex chiangMai = m->index(2, 0);
+        QCOMPARE(texts(grid, 0, chiangMai), (QStringList{"คะแนน : 10  (2 รายการ)", "คะแนน : 30  (1 รายการ)"}));
+        QCOMPARE(texts(grid, Name, m->index(0, 0, chiangMai)), (QStringList{"ไก่", "ขวัญ"}));
+        grid.expandAllGroups();
+        QVERIFY(grid.isExpanded(chiangMai));
+        QVERIFY(grid.isExpanded(m->index(1, 0, chiangMai)));
+        // Group rows are no rows of the query: a click on one leaves the current row alone.
+        q.setCurrentRow(7);
+        grid.setCurrentIndex(chiangMai);
+        QCOMPARE(q.currentRow(), 7);
+        // Removing the outer level leaves the inner one; removing both ungroups.
+        grid.ungroup(City);
+        QCOMPARE(texts(grid, 0), (QStringList{"คะแนน : (ว่าง)  (1 รายการ)", "คะแนน : -5  (1 รายการ)",
+                                              "คะแนน : 10  (2 รายการ)", "คะแนน : 20  (1 รายการ)",
+                                              "คะแนน : 30  (3 รายการ)"}));
+        grid.ungroup(Score);
+        QCOMPARE(m->rowCount(), 8);
+        QCOMPARE(m->rowCount(m->index(0, 0)), 0);
+    }
+
+    void filterByDistinctValues()
+    {
+        DataGrid grid;
+        show(grid);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // The filter button of the section opens the list of the column's values.
+        auto *header = grid.horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(City) + header->sectionSize(City) - 8,
+                                 header->viewport()->height() / 2));
+        auto *popup = grid.findChild<ColumnFilterPopup *>("columnFilterPopup");
+        QVERIFY(popup);
+        QStandardItemModel *values = popup->values();
+        QStringList shown;
+        for (int r = 0; r < values->rowCount(); ++r)
+            shown << values->item(r)->text();
+        QCOMPARE(shown, (QStringList{"(ว่าง)", "ขอนแก่น", "เชียงใหม่", "ภูเก็ต"}));
+        QCOMPARE(popup->selectAllBox()->checkState(), Qt::Checked);
+        // Unchecking two values hides their rows; the header shows the filter is on.
+        values->item(1)->setCheckState(Qt::Unchecked);
+        values->item(3)->setCheckState(Qt::Unchecked);
+        QCOMPARE(popup->selectAllBox()->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(popup->findChild<QPushButton *>("ok"), Qt::LeftButton);
+        QVERIFY(grid.gridModel()->isFiltered(City));
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{1, 3, 4, 6}));
+        QCOMPARE(texts(grid, Number), (QStringList{"1", "3", "4", "6"}));
+        // The other columns list only the values the filter leaves.
+        QCOMPARE(grid.gridModel()->distinctValues(Score).size(), 2);
+        // Filter, sort and group together.
+        grid.sortByColumn(Name, Qt::DescendingOrder);
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{1, 6, 3, 4}));
+        grid.groupBy(Score);
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{6, 3, 1, 4}));
+        // Checking everything again drops the filter.
+        grid.showColumnFilter(City);
+        popup = grid.findChild<ColumnFilterPopup *>("columnFilterPopup");
+        QTest::mouseClick(popup->selectAllBox(), Qt::LeftButton, {}, QPoint(8, popup->selectAllBox()->height() / 2));
+        QCOMPARE(popup->selectAllBox()->checkState(), Qt::Checked);
+        popup->accept();
+        QVERIFY(!grid.gridModel()->isFiltered(City));
+        QCOMPARE(grid.visibleSourceRows().size(), 8);
+    }
+
+    void rowNumbersStayWithTheirRows()
+    {
+        Query many(&conn);
+        many.setSql("select seq, seq % 3 as kind from seq_1_to_1200 order by seq");
+        many.open();
+        DataGrid grid;
+        grid.setDataSet(&many, {GridColumn::number(), GridColumn::text("seq", "ลำดับ"), GridColumn::text("kind", "ชนิด")});
+        QCOMPARE(grid.cellText(999, 0), QStringLiteral("1,000"));
+        grid.sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(grid.cellText(200, 1), QStringLiteral("1000"));
+        QCOMPARE(grid.cellText(200, 0), QStringLiteral("1,000"));
+        grid.setColumnFilter(2, {"1"});
+        const QModelIndex thousand = grid.gridModel()->indexOfSourceRow(999, 0);
+        QCOMPARE(thousand.data().toString(), QStringLiteral("1,000"));
+        QCOMPARE(grid.model()->rowCount(), 400);
+        grid.setGroupColumns({2});
+        const QModelIndex inGroup = grid.gridModel()->indexOfSourceRow(999, 0);
+        QVERIFY(inGroup.parent().isValid());
+        QCOMPARE(inGroup.data().toString(), QStringLiteral("1,000"));
+        QCOMPARE(inGroup.siblingAtColumn(1).data().toString(), QStringLiteral("1000"));
+    }
+
+    void exportersReadWhatTheUserSees()
+    {
+        DataGrid grid;
+        show(grid);
+        QCOMPARE(grid.visibleColumns(), (QList<int>{0, 1, 2, 3, 4, 5}));
+        // The user drags "คะแนน" to the front and hides the note.
+        grid.horizontalHeader()->moveSection(Score, 0);
+        grid.horizontalHeader()->hideSection(Note);
+        QCOMPARE(grid.visibleColumns(), (QList<int>{Score, Number, Name, Born, City}));
+        grid.sortByColumn(Born, Qt::AscendingOrder);
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{4, 6, 2, 1, 3, 7, 8, 5}));
+        grid.setColumnFilter(Score, {"30", "10"});
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{4, 6, 1, 3, 8}));
+        // Grouped and closed, every row is still exported, group by group.
+        grid.setGroupColumns({City});
+        grid.collapseAllGroups();
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{4, 6, 1, 3, 8}));
+        grid.setGroupColumns({Score});
+        QCOMPARE(ids(grid.visibleSourceRows()), (QList<int>{6, 3, 4, 1, 8}));
+    }
+
+    void multiLineTextGrowsItsRow()
+    {
+        DataGrid grid;
+        show(grid);
+        grid.setColumnWidth(Note, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int one = grid.visualRect(grid.model()->index(1, Note)).height();
+        const int three = grid.visualRect(grid.model()->index(0, Note)).height();
+        QVERIFY2(three >= 2 * one, qPrintable(QStringLiteral("%1 vs %2").arg(three).arg(one)));
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
