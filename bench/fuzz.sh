@@ -6,6 +6,8 @@
 #
 #   bench/fuzz.sh [RUNS] [TARGET...]   RUNS per target (default 1000000); targets:
 #                                      settings tis620 sqlparams csv template (default all)
+#   VELMORA_FUZZ_SECONDS=N             also stop each target after N seconds (the settings and
+#                                      template targets go through files and a PDF painter: slow)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -28,7 +30,7 @@ for t in "${targets[@]}"; do
   log=$work/last.log
   start=$(date +%s.%N)
   status=0
-  (cd "$work" && "$build/tests/fuzz_$t" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+  (cd "$work" && "$build/tests/fuzz_$t" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=4096 ${VELMORA_FUZZ_SECONDS:+-max_total_time=$VELMORA_FUZZ_SECONDS} \
       -artifact_prefix="$work/crashes/" -print_final_stats=1 "$work/corpus") >"$log" 2>&1 || status=$?
   end=$(date +%s.%N)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
