@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QString path = QStringLiteral("/tmp/velmora_fuzz_csv_%1.csv").arg(getpid());
+    static const QString path = QStringLiteral("%1/velmora_fuzz_csv_%2.csv").arg(QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp")).arg(getpid());
     QFile in(path);
     if (!in.open(QIODevice::ReadWrite | QIODevice::Truncate))
         abort();

@@ -4,12 +4,13 @@
 #include "data/SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QString path = QStringLiteral("/tmp/velmora_fuzz_settings_%1.ini").arg(getpid());
+    static const QString path = QStringLiteral("%1/velmora_fuzz_settings_%2.ini").arg(QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp")).arg(getpid());
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
