@@ -3,14 +3,15 @@
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
 #include "intake/ComeInU.h"
+#include "processing/StaffU.h"
 #include "registries/DepartU.h"
 #include "registries/OrganizeU.h"
 #include "registries/RegistU.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/Ribbon.h"
 #include "signin/LoginU.h"
+#include "tracking/SearchU.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -106,12 +107,14 @@ void TMainFrm::buildRibbon()
                                              QIcon(QStringLiteral(":/app/pictures/regist.png")));
     dxRibbon1->setActiveTab(history_menu);
 
-    connect(dxBarLargeButton30, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton30Click);
-    connect(dxBarLargeButton31, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton31Click);
-    connect(dxBarLargeButton32, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton32Click);
-    connect(dxBarLargeButton12, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton12Click);
-    connect(dxBarLargeButton13, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton13Click);
-    connect(dxBarLargeButton8, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton8Click);
+    // Queued: a press (a click, or an accessibility "press") returns before the modal window
+    // opens, so a screen reader or a test tool is not kept waiting until it closes.
+    connect(dxBarLargeButton30, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton30Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton31, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton31Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton32, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton32Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton12, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton12Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton13, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton13Click, Qt::QueuedConnection);
+    connect(dxBarLargeButton8, &QToolButton::clicked, this, &TMainFrm::dxBarLargeButton8Click, Qt::QueuedConnection);
 }
 
 void TMainFrm::buildStatusBar()
@@ -154,10 +157,12 @@ bool TMainFrm::FormCreate()
         std::unique_ptr<TLoginFrm> login(new TLoginFrm(this, DataModule1->slip));
         connect(login.get(), &TLoginFrm::signedIn, this, &TMainFrm::applySignIn);
         centreOnScreen(this); // where it goes when restored
-        showMaximized();
         login->exec();
         signedIn = login->isSignedIn();
     });
+    // Nothing of the program shows before a member has signed in.
+    if (signedIn)
+        showMaximized();
     return signedIn;
 }
 
@@ -187,15 +192,10 @@ void TMainFrm::Timer1Timer()
                         + QStringLiteral("  ") + now.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
-void TMainFrm::notAvailable(const RibbonButton *command)
-{
-    Messages::information(this, QStringLiteral("\"%1\" ยังไม่พร้อมใช้งานในรุ่นนี้").arg(command->caption()));
-}
-
-// Each command opens its window with openModal<TXxxFrm>(XxxFrm) once the window exists.
+// Each command opens its window with openModal<TXxxFrm>(XxxFrm).
 void TMainFrm::dxBarLargeButton30Click() { openModal<TComeInFrm>(ComeInFrm); }
-void TMainFrm::dxBarLargeButton31Click() { notAvailable(dxBarLargeButton31); }
-void TMainFrm::dxBarLargeButton32Click() { notAvailable(dxBarLargeButton32); }
+void TMainFrm::dxBarLargeButton31Click() { openModal<TStaffFrm>(StaffFrm); }
+void TMainFrm::dxBarLargeButton32Click() { openModal<TSearchFrm>(SearchFrm); }
 void TMainFrm::dxBarLargeButton12Click() { openModal<TOrganizeFrm>(OrganizeFrm); }
 void TMainFrm::dxBarLargeButton13Click() { openModal<TDepartFrm>(DepartFrm); }
 void TMainFrm::dxBarLargeButton8Click() { openModal<TRegistFrm>(RegistFrm); }

@@ -24,8 +24,8 @@ public:
     explicit TMainFrm(QWidget *parent = nullptr);
     ~TMainFrm() override;
 
-    // Shows the window maximized and the sign-in window modally over it. Returns false when the
-    // program is to end without running (no member signed in: "ปิดโปรแกรม").
+    // Shows the sign-in window modally, then this window maximized once a member has signed in.
+    // Returns false when the program is to end without running (no member signed in: "ปิดโปรแกรม").
     bool FormCreate();
 
     // Status bar panels 0-7.
@@ -49,7 +49,6 @@ private:
     // also when an error ended it; the window's global instance points at it meanwhile.
     template <class W>
     void openModal(W *&instance);
-    void notAvailable(const RibbonButton *command);
     void buildRibbon();
     void buildStatusBar();
     void setPanelText(int index, const QString &text);

@@ -35,10 +35,8 @@ public:
     Query TmbQr;
 
 public slots:
-    // Both notifications of each combo run the same refilter.
-    void txtCHWPropertiesChange() { refilterDistricts(); }
+    // A combo's every change of value, by the officer or by a record, refilters.
     void txtCHWPropertiesEditValueChanged() { refilterDistricts(); }
-    void txtAMPPropertiesChange() { refilterSubDistricts(); }
     void txtAMPPropertiesEditValueChanged() { refilterSubDistricts(); }
 
 private:

@@ -12,7 +12,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataBinder.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QIcon>
 #include <QShowEvent>
@@ -258,10 +258,11 @@ void TComeInFrm::cxButton2Click()
         if (DataChkQr.recordCount() > 0 && DataQr.recordCount() > 0) {
             DataQr.edit(); // the stored stamps stay as they are
         } else {
-            const QTime now = QTime::currentTime();
+            const QDateTime stamp = m_now ? m_now() : QDateTime::currentDateTime();
+            const QTime now = stamp.time();
             DataQr.append();
             DataQr.setValue(QStringLiteral("id"), id);
-            DataQr.setValue(QStringLiteral("chkdate"), QDate::currentDate());
+            DataQr.setValue(QStringLiteral("chkdate"), stamp.date());
             DataQr.setValue(QStringLiteral("chktime"), QTime(now.hour(), now.minute(), now.second()));
             DataQr.setValue(QStringLiteral("chk_admin"), ui.txtCID2->text());
         }
@@ -298,6 +299,9 @@ void TComeInFrm::cxButton3Click()
             throw;
         }
         readList();
+        // The list's first row is current again: tab 2 would name that complaint beside the
+        // saved record, so the window goes back to the list as a click on it does.
+        cxGrid1DBTableView1CellClick();
     });
 }
 

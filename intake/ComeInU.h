@@ -3,8 +3,10 @@
 // under review (tab 1) and its handling record being received (tab 2). Only members of rights
 // level 1 or 2 may work here; the check is repeated at every opening and search.
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "platform/db/Query.h"
 #include "ui_ComeInU.h"
@@ -26,6 +28,8 @@ public:
     void setSignedInUser(const QString &cid, const QString &fullName);
 
     AddressCascade *cascade() const { return m_cascade; }
+    // Where the intake stamp reads the date and time; tests put their own clock here.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     Query ListQr;
     Query DataQr;
@@ -63,6 +67,7 @@ private:
     AddressCascade *m_cascade = nullptr;
     QString m_userCid;
     QString m_userName;
+    std::function<QDateTime()> m_now;
 };
 
 // Set while the window exists.

@@ -5,7 +5,6 @@
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
 
-#include <QShowEvent>
 
 TDepartFrm *DepartFrm = nullptr;
 
@@ -15,7 +14,6 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
     : QDialog(parent), OrgQr(connection), SubQr(connection)
 {
     ui.setupUi(this);
-    DepartFrm = this;
     for (QLabel *label : {ui.txtText1, ui.txtText2})
         label->setStyleSheet(QStringLiteral("color: red;"));
 
@@ -40,22 +38,10 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
     SubDS->bind(ui.cxDBTextEdit4, QStringLiteral("org_sub_full_name"));
 
     connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TDepartFrm::cxGrid1DBTableView1CellClick);
+    m_editing = new RegistryEditing({this, &SubQr, ui.cxGroupBox3, ui.cxDBTextEdit3, ui.cxDBTextEdit4, [this] { FormShow(); }});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TDepartFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TDepartFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TDepartFrm::btnSaveClick);
-}
-
-TDepartFrm::~TDepartFrm()
-{
-    if (DepartFrm == this)
-        DepartFrm = nullptr;
-}
-
-void TDepartFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TDepartFrm::FormShow()
@@ -81,36 +67,8 @@ void TDepartFrm::cxGrid1DBTableView1CellClick(int row)
     });
 }
 
-void TDepartFrm::btnAddClick()
-{
-    guarded(this, [this] {
-        ui.cxGroupBox3->setEnabled(true);
-        SubQr.append();
-        ui.cxDBTextEdit3->setFocus();
-    });
-}
+void TDepartFrm::btnAddClick() { m_editing->add(); }
 
-void TDepartFrm::btnEditClick()
-{
-    ui.cxGroupBox3->setEnabled(true);
-    ui.cxDBTextEdit4->setFocus();
-}
+void TDepartFrm::btnEditClick() { m_editing->edit(); }
 
-void TDepartFrm::btnSaveClick()
-{
-    // A refused write leaves the row in editing with what was typed, and the group open.
-    guarded(this, [this] {
-        if (SubQr.currentRow() >= 0) {
-            if (!SubQr.isEditing())
-                SubQr.edit();
-            SubQr.post();
-        }
-        ui.cxGroupBox3->setEnabled(false);
-    });
-}
-
-void TDepartFrm::done(int result)
-{
-    SubQr.cancel(); // closing drops a work group that has not been written
-    QDialog::done(result);
-}
+void TDepartFrm::btnSaveClick() { m_editing->save(); }

@@ -4,11 +4,16 @@
 
 #include <QDialog>
 
+#include "RegistryWindow.h"
+
 #include "platform/db/Query.h"
 #include "ui_DepartU.h"
 
 class Connection;
 class DataBinder;
+
+class TDepartFrm;
+extern TDepartFrm *DepartFrm;
 
 class TDepartFrm : public QDialog {
     Q_OBJECT
@@ -16,13 +21,9 @@ public:
     // The program's window, on the data module's connection.
     explicit TDepartFrm(QWidget *parent);
     explicit TDepartFrm(Connection *connection, QWidget *parent = nullptr);
-    ~TDepartFrm() override;
 
     Query OrgQr;
     Query SubQr;
-
-public slots:
-    void done(int result) override;
 
 private slots:
     void FormShow();
@@ -31,12 +32,10 @@ private slots:
     void btnEditClick();
     void btnSaveClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Ui::TDepartFrm ui;
+    InstancePointer<TDepartFrm> m_instance{DepartFrm, this};
+    RegistryEditing *m_editing = nullptr;
     DataBinder *SubDS = nullptr;
 };
 
-extern TDepartFrm *DepartFrm;

@@ -5,7 +5,6 @@
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
 
-#include <QShowEvent>
 
 TOrganizeFrm *OrganizeFrm = nullptr;
 
@@ -14,7 +13,6 @@ TOrganizeFrm::TOrganizeFrm(QWidget *parent) : TOrganizeFrm(DataModule1->slip, pa
 TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(parent), DataQr(connection)
 {
     ui.setupUi(this);
-    OrganizeFrm = this;
     DataQr.setSql(QStringLiteral("select * from organize_list"));
     ui.cxGrid1DBTableView1->setDataSet(&DataQr, {GridColumn::text(QStringLiteral("org_id"), QStringLiteral("#")),
                                                  GridColumn::text(QStringLiteral("org_full_name"), QStringLiteral("ชื่อองค์กร")),
@@ -27,23 +25,11 @@ TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(pa
     ui.detailLayout->setColumnStretch(1, 3);
     ui.detailLayout->setColumnStretch(3, 1);
 
+    m_editing = new RegistryEditing({this, &DataQr, ui.cxGroupBox1, ui.cxDBTextEdit1, ui.cxDBTextEdit1, [this] { FormShow(); }});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TOrganizeFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TOrganizeFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TOrganizeFrm::btnSaveClick);
     connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TOrganizeFrm::cxGrid1DBTableView1CellClick);
-}
-
-TOrganizeFrm::~TOrganizeFrm()
-{
-    if (OrganizeFrm == this)
-        OrganizeFrm = nullptr;
-}
-
-void TOrganizeFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TOrganizeFrm::FormShow()
@@ -51,33 +37,11 @@ void TOrganizeFrm::FormShow()
     guarded(this, [this] { DataQr.reopen(); });
 }
 
-void TOrganizeFrm::btnAddClick()
-{
-    guarded(this, [this] {
-        ui.cxGroupBox1->setEnabled(true);
-        DataQr.append();
-        ui.cxDBTextEdit1->setFocus();
-    });
-}
+void TOrganizeFrm::btnAddClick() { m_editing->add(); }
 
-void TOrganizeFrm::btnEditClick()
-{
-    ui.cxGroupBox1->setEnabled(true);
-    ui.cxDBTextEdit1->setFocus();
-}
+void TOrganizeFrm::btnEditClick() { m_editing->edit(); }
 
-void TOrganizeFrm::btnSaveClick()
-{
-    // A refused write leaves the row in editing with what was typed, and the group open.
-    guarded(this, [this] {
-        if (DataQr.currentRow() >= 0) {
-            if (!DataQr.isEditing())
-                DataQr.edit();
-            DataQr.post();
-        }
-        ui.cxGroupBox1->setEnabled(false);
-    });
-}
+void TOrganizeFrm::btnSaveClick() { m_editing->save(); }
 
 void TOrganizeFrm::cxGrid1DBTableView1CellClick(int row)
 {
@@ -89,10 +53,4 @@ void TOrganizeFrm::cxGrid1DBTableView1CellClick(int row)
         DataQr.checkBrowseMode();
         ui.cxGroupBox1->setEnabled(false);
     });
-}
-
-void TOrganizeFrm::done(int result)
-{
-    DataQr.cancel(); // closing drops a row that has not been written
-    QDialog::done(result);
 }

@@ -4,11 +4,16 @@
 
 #include <QDialog>
 
+#include "RegistryWindow.h"
+
 #include "platform/db/Query.h"
 #include "ui_OrganizeU.h"
 
 class Connection;
 class DataBinder;
+
+class TOrganizeFrm;
+extern TOrganizeFrm *OrganizeFrm;
 
 class TOrganizeFrm : public QDialog {
     Q_OBJECT
@@ -16,12 +21,8 @@ public:
     // The program's window, on the data module's connection.
     explicit TOrganizeFrm(QWidget *parent);
     explicit TOrganizeFrm(Connection *connection, QWidget *parent = nullptr);
-    ~TOrganizeFrm() override;
 
     Query DataQr;
-
-public slots:
-    void done(int result) override;
 
 private slots:
     void FormShow();
@@ -30,12 +31,10 @@ private slots:
     void btnSaveClick();
     void cxGrid1DBTableView1CellClick(int row);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Ui::TOrganizeFrm ui;
+    InstancePointer<TOrganizeFrm> m_instance{OrganizeFrm, this};
+    RegistryEditing *m_editing = nullptr;
     DataBinder *DataDS = nullptr;
 };
 
-extern TOrganizeFrm *OrganizeFrm;

@@ -11,7 +11,6 @@
 #include "platform/widgets/DataBinder.h"
 
 #include <QHeaderView>
-#include <QShowEvent>
 
 TRegistFrm *RegistFrm = nullptr;
 
@@ -48,7 +47,6 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
 {
     initResources();
     ui.setupUi(this);
-    RegistFrm = this;
 
     QPalette search = ui.txtSearch->palette();
     search.setColor(QPalette::Text, Qt::red);
@@ -116,22 +114,10 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
 
     connect(ui.cxButton1, &QPushButton::clicked, this, &TRegistFrm::cxButton1Click);
     connect(ui.txtSearch, &QLineEdit::returnPressed, ui.cxButton1, &QPushButton::click);
+    m_editing = new RegistryEditing({this, &UserQr, ui.cxGroupBox2, ui.cxDBLookupComboBox1, ui.cxDBLookupComboBox1, [this] { FormShow(); }});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TRegistFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TRegistFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TRegistFrm::btnSaveClick);
-}
-
-TRegistFrm::~TRegistFrm()
-{
-    if (RegistFrm == this)
-        RegistFrm = nullptr;
-}
-
-void TRegistFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TRegistFrm::FormShow()
@@ -173,34 +159,11 @@ void TRegistFrm::cxDBLookupComboBox1PropertiesChange()
     });
 }
 
-void TRegistFrm::btnAddClick()
-{
-    guarded(this, [this] {
-        ui.cxGroupBox2->setEnabled(true);
-        UserQr.append();
-        ui.cxDBLookupComboBox1->setFocus();
-    });
-}
+void TRegistFrm::btnAddClick() { m_editing->add(); }
 
-void TRegistFrm::btnEditClick()
-{
-    ui.cxGroupBox2->setEnabled(true);
-    ui.cxDBLookupComboBox1->setFocus();
-}
+void TRegistFrm::btnEditClick() { m_editing->edit(); }
 
-void TRegistFrm::btnSaveClick()
-{
-    // A refused write leaves the row in editing with what was typed, and the group open.
-    guarded(this, [this] {
-        if (UserQr.currentRow() >= 0) {
-            if (!UserQr.isEditing())
-                UserQr.edit();
-            BusyCursor busy; // hashing a typed password takes a moment
-            UserQr.post();
-        }
-        ui.cxGroupBox2->setEnabled(false);
-    });
-}
+void TRegistFrm::btnSaveClick() { m_editing->save(); }
 
 void TRegistFrm::showPassword(const QVariant &stored)
 {
@@ -234,10 +197,4 @@ void TRegistFrm::hashTypedPassword(Query &query)
         // member is saved; it still signs in with the same password.
         query.setValue(QStringLiteral("password"), PasswordHash::hash(password));
     }
-}
-
-void TRegistFrm::done(int result)
-{
-    UserQr.cancel(); // closing drops a member that has not been written
-    QDialog::done(result);
 }

@@ -4,11 +4,16 @@
 
 #include <QDialog>
 
+#include "RegistryWindow.h"
+
 #include "platform/db/Query.h"
 #include "ui_RegistU.h"
 
 class Connection;
 class DataBinder;
+
+class TRegistFrm;
+extern TRegistFrm *RegistFrm;
 
 class TRegistFrm : public QDialog {
     Q_OBJECT
@@ -16,16 +21,12 @@ public:
     // The program's window, on the data module's connection.
     explicit TRegistFrm(QWidget *parent);
     explicit TRegistFrm(Connection *connection, QWidget *parent = nullptr);
-    ~TRegistFrm() override;
 
     Query UserQr;
     Query OrgQr;
     Query SubQr;
     Query TypeQr;
     Query MnQr;
-
-public slots:
-    void done(int result) override;
 
 private slots:
     void FormShow();
@@ -35,15 +36,14 @@ private slots:
     void btnEditClick();
     void btnSaveClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void passwordTyped(const QString &text);
     void showPassword(const QVariant &stored);
     void hashTypedPassword(Query &query);
 
     Ui::TRegistFrm ui;
+    InstancePointer<TRegistFrm> m_instance{RegistFrm, this};
+    RegistryEditing *m_editing = nullptr;
     DataBinder *UserDS = nullptr;
     QString m_subListFor;       // the organisation name SubQr was read for
     bool m_passwordTyped = false;  // the password field holds typed text, not the stored value
@@ -51,4 +51,3 @@ private:
     QVariant m_storedPassword;  // the row's value before anything was typed
 };
 
-extern TRegistFrm *RegistFrm;

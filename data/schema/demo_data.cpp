@@ -139,6 +139,10 @@ struct Member {
     int mmId = 0;
 };
 
+// What the processing window shows of a complaint: in the default list, closed, or kept out by
+// intake status 4.
+enum ProcessingState { Pending, Closed, IntakeStatus4, StateCount };
+
 class Output {
 public:
     void add(std::string_view s)
@@ -322,6 +326,9 @@ int main(int argc, char **argv)
     // Members: the demo accounts, then officers who are assigned complaints but do not sign in
     // here (their passwords are random and cheap to hash).
     std::vector<Member> intakeOfficers, processingOfficers;
+    // The demo's processing officer and the admin sign in to the processing window; each is
+    // given complaints in every state it shows.
+    Member demoOfficer, demoAdmin;
     {
         Inserter ins(out, "INSERT INTO user_regist (user_id, user_cid, user_fullname, username, password, user_chk, "
                           "user_status, mm_id, m_id, org_id, org_sub_id, position_name, position_type, email, telephone) VALUES");
@@ -336,6 +343,8 @@ int main(int argc, char **argv)
                     + q(p.position) + "," + num(p.positionType) + "," + q(username + "@velmora.example") + "," + q(phone));
             if (*status == 'Y' && (mm == 1 || mm == 2)) intakeOfficers.push_back({cid, p.fullName, mm});
             if (*status == 'Y' && mm == 3) processingOfficers.push_back({cid, p.fullName, mm});
+            if (username == "officer1") demoOfficer = {cid, p.fullName, mm};
+            if (username == "admin") demoAdmin = {cid, p.fullName, mm};
         };
         for (const auto &a : demo::accounts)
             add(a.person, a.username,
@@ -367,6 +376,7 @@ int main(int argc, char **argv)
                       "amp_code, tmb_code, in_action_id, complaint_status_id, a_user, a_date, a_memo, b_date, b_memo, c_date, "
                       "c_memo, d_date, d_memo, end_status) VALUES");
     int yearSeq = 0, lastYear = 0;
+    bool officerHas[StateCount] = {}, adminHas[StateCount] = {};
     static const int typeWeight[] = {55, 12, 15, 8, 8, 2};
     static const int callWeight[] = {22, 16, 6, 4, 7, 9, 5, 12, 9, 10};
     static const int occupationWeight[] = {20, 22, 16, 6, 2, 12, 6, 6, 3, 4, 3};
@@ -425,8 +435,18 @@ int main(int argc, char **argv)
         const int complaintStatus = r.weighted(complaintStatusWeight) + 1;
         const Handling h = handle(r, filed, opt.today, complaintStatus == 4);
         const Member &receiver = r.pick(intakeOfficers);
-        // The two demo officers carry most of the work.
-        const Member &officer = r.chance(0.55) ? processingOfficers[r.below(2)] : r.pick(processingOfficers);
+        // The first complaints of each state go to the demo's processing officer and then to the
+        // admin, so both see every state at any size; then the two demo officers carry most of
+        // the work and the admin a little.
+        const ProcessingState state = complaintStatus == 4 ? IntakeStatus4 : h.endStatus != 1 ? Closed : Pending;
+        const Member *officer = nullptr;
+        for (auto &[member, given] : {std::pair<const Member *, bool *>{&demoOfficer, officerHas}, {&demoAdmin, adminHas}})
+            if (!officer && !given[state]) {
+                given[state] = true;
+                officer = member;
+            }
+        if (!officer)
+            officer = r.chance(0.06) ? &demoAdmin : r.chance(0.55) ? &processingOfficers[r.below(2)] : &r.pick(processingOfficers);
         const int chkSecs = r.range(8 * 3600 + 1800, 16 * 3600 + 1800);
         // Usually the officer keeps the filed grouping; now and then they correct it.
         const int type = r.chance(0.85) ? filedType : r.weighted(typeWeight) + 1;
@@ -438,7 +458,7 @@ int main(int argc, char **argv)
         };
         det.row(num(id) + "," + qdate(h.chk) + "," + q(clock(chkSecs)) + "," + q(receiver.cid) + "," + num(type) + "," + num(call) + ","
                 + q(scene.chw) + "," + q(scene.amp) + "," + q(tmb) + "," + num(r.weighted(actionWeight) + 1) + ","
-                + num(complaintStatus) + "," + q(officer.cid) + "," + qdate(h.a) + "," + memo(h.a, demo::stepA, std::size(demo::stepA))
+                + num(complaintStatus) + "," + q(officer->cid) + "," + qdate(h.a) + "," + memo(h.a, demo::stepA, std::size(demo::stepA))
                 + "," + qdate(h.b) + "," + memo(h.b, demo::stepB, std::size(demo::stepB)) + "," + qdate(h.c) + ","
                 + memo(h.c, demo::stepC, std::size(demo::stepC)) + "," + qdate(h.d) + ","
                 + memo(h.d, demo::stepD, std::size(demo::stepD)) + "," + num(h.endStatus));

@@ -1,7 +1,6 @@
 #include "Connection.h"
 
 #include "DbError.h"
-#include "Query.h"
 #include "Tis620.h"
 
 #include <mysql.h>
@@ -155,13 +154,4 @@ void Connection::raiseError(unsigned code, const QString &text)
                           + shown,
                       code);
     throw DbError(shown, code);
-}
-
-quint64 Connection::execute(const QString &sql, const QVariantMap &params)
-{
-    Query q(this);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    return q.execSql();
 }

@@ -35,10 +35,6 @@ public:
     void close();
     bool isOpen() const { return m_handle != nullptr; }
 
-    // Runs a statement that returns no rows; named parameters (:name) are bound, never pasted.
-    // Returns the number of affected rows.
-    quint64 execute(const QString &sql, const QVariantMap &params = {});
-
     // For the query layer: the open handle, or a DbError when closed. A connection that was lost
     // (not closed on purpose) is opened again first.
     st_mysql *handle();

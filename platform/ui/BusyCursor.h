@@ -1,6 +1,7 @@
 #pragma once
 // Shows the busy cursor for the lifetime of the object (connecting, large queries).
 
+#include <QCursor>
 #include <QGuiApplication>
 
 class BusyCursor {

@@ -1,7 +1,9 @@
 #include "Messages.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 MessageSink *g_sink = nullptr;
@@ -9,6 +11,14 @@ MessageSink *g_sink = nullptr;
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
     QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+    // QMessageBox wraps anything wider than half the screen (at most 500 px), which can break a
+    // short message inside a telephone number; a one-line message that fits keeps its line.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!text.contains(u'\n') && screen
+        && box.fontMetrics().horizontalAdvance(text) < screen->availableGeometry().width() * 3 / 4) {
+        box.setTextFormat(Qt::RichText);
+        box.setText(QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+    }
     box.exec();
 }
 } // namespace

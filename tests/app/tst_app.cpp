@@ -11,6 +11,7 @@
 #include "signin/LoginU.h"
 #include "tests/support/TestDb.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +34,8 @@ bool runFormCreate(TMainFrm &w, const std::function<void(TLoginFrm &)> &act)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!done && LoginFrm && LoginFrm->isVisible()) {
             done = true;
+            // Nothing of the main window shows behind the sign-in window.
+            QVERIFY(!w.isVisible());
             act(*LoginFrm);
         }
     });
@@ -165,6 +168,7 @@ private slots:
         const bool run = runFormCreate(
             w, [](TLoginFrm &login) { login.findChild<QPushButton *>(QStringLiteral("cxButton2"))->click(); });
         QVERIFY(!run);
+        QVERIFY(!w.isVisible());
         QVERIFY(w.panelText(2).isEmpty());
     }
 
@@ -185,8 +189,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("window"); // class of the window, empty while it does not exist
         QTest::newRow("intake") << "dxBarLargeButton30" << "TComeInFrm";
-        QTest::newRow("processing") << "dxBarLargeButton31" << "";
-        QTest::newRow("tracking") << "dxBarLargeButton32" << "";
+        QTest::newRow("processing") << "dxBarLargeButton31" << "TStaffFrm";
+        QTest::newRow("tracking") << "dxBarLargeButton32" << "TSearchFrm";
         QTest::newRow("organisations") << "dxBarLargeButton12" << "TOrganizeFrm";
         QTest::newRow("work groups") << "dxBarLargeButton13" << "TDepartFrm";
         QTest::newRow("members") << "dxBarLargeButton8" << "TRegistFrm";
@@ -200,18 +204,24 @@ private slots:
         QString opened;
         bool modal = false;
         // Runs inside the window's modal loop: note what is open, then close it.
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QWidget *m = QApplication::activeModalWidget(); m && opened.isEmpty()) {
                 opened = QString::fromLatin1(m->metaObject()->className());
                 modal = m->isModal();
                 m->close();
             }
         });
-        command(&w, name.toLatin1().constData())->click();
+        poll.start(10);
+        // The press returns at once, as an accessibility "press" must; the window opens after it.
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(command(&w, name.toLatin1().constData()));
+        QVERIFY(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(opened.isEmpty() && messages.entries.isEmpty());
+        QTRY_VERIFY(!opened.isEmpty() || !messages.entries.isEmpty());
         if (window.isEmpty()) {
             QCOMPARE(messages.entries.size(), 1);
             QVERIFY(messages.last().contains(command(&w, name.toLatin1().constData())->caption()));
-            QTest::qWait(10); // let the pending close find nothing
             return;
         }
         QCOMPARE(opened, window);

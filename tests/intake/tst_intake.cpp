@@ -282,13 +282,19 @@ private slots:
 
         QCOMPARE(listed(w.get()), (QList<int>{1, 3, 4}));
         QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 3 เรื่อง"));
-        QCOMPARE(tabs(w.get())->currentIndex(), 1);
+        // Back at the list, as after a click on it: tab 2 never shows the saved record beside
+        // the list's first complaint.
+        QCOMPARE(tabs(w.get())->currentIndex(), 0);
+        QVERIFY(!tabs(w.get())->isTabEnabled(1));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("1"));
         QCOMPARE(sql("select concat_ws('|', a_status, end_status, a_user, admin2, admin1, type_org_id, call_status_id,"
                      " chw_code, amp_code, tmb_code, in_action_id, complaint_status_id, chkdate = curdate())"
                      " from show_data_inc where id = 2"),
                  QStringLiteral("1|1|3333333333333|นายสาม ผู้รับผิดชอบ|นายสอง ลงรับ|2|3|99|02|01|1|2|1"));
-        // Saving again with nothing changed is refused by the data layer; nothing is written.
-        clickButton(w.get(), "cxButton3");
+        // The save button is out of reach now; a save that still came is refused by the data
+        // layer and writes nothing.
+        QVERIFY(!child<QPushButton>(w.get(), "cxButton3")->isVisible());
+        w->cxButton3Click();
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.last().contains(QStringLiteral("not in edit or insert mode")));
         QCOMPARE(sql("select count(*) from data_level_detail where id = 2"), QStringLiteral("1"));
@@ -505,10 +511,14 @@ private slots:
         clickComplaint(w.get(), 1);
         clickButton(w.get(), "cxButton2");
         choose(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
-        const QTime first = w->DataQr.value(QStringLiteral("chktime")).toTime();
-        QTest::qWait(1100);
+        QDateTime now(QDate(2024, 5, 1), QTime(9, 30, 15));
+        w->setClock([&] { return now; });
         clickButton(w.get(), "cxButton2");
-        QVERIFY(w->DataQr.value(QStringLiteral("chktime")).toTime() > first);
+        QCOMPARE(w->DataQr.value(QStringLiteral("chktime")).toTime(), QTime(9, 30, 15));
+        now = now.addSecs(61);
+        clickButton(w.get(), "cxButton2");
+        QCOMPARE(w->DataQr.value(QStringLiteral("chktime")).toTime(), QTime(9, 31, 16));
+        QCOMPARE(w->DataQr.value(QStringLiteral("chkdate")).toDate(), QDate(2024, 5, 1));
         QCOMPARE(child<LookupCombo>(w.get(), "txtTtype")->displayText(), QString());
         QCOMPARE(w->DataQr.recordCount(), 1);
     }

@@ -14,14 +14,15 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         auto *orgs = child<DataGrid>(&f, "cxGrid1DBTableView1");
         auto *groups = child<DataGrid>(&f, "cxGrid2DBTableView1");
+        // Screen readers tell the inner box from the outer one by its own caption.
+        for (const auto &[box, name] : {std::pair("cxGroupBox2", "รายละเอียด"), std::pair("cxGroupBox3", "ข้อมูล")})
+            QCOMPARE(QAccessible::queryAccessibleInterface(child<QGroupBox>(&f, box))->text(QAccessible::Name),
+                     QString::fromUtf8(name));
         clickCell(orgs, 2);
         QCOMPARE(child<QLabel>(&f, "txtText2")->text(), QStringLiteral("เทศบาลเมืองตัวอย่าง"));
         QCOMPARE(groups->model()->rowCount(), 0);

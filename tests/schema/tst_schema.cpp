@@ -393,10 +393,18 @@ void TestSchema::demoDatabase_data()
            "OR (d_date IS NOT NULL AND c_date IS NULL) OR COALESCE(d_date, c_date, b_date, a_date, chkdate) > '2025-06-30' "
            "OR (end_status <> 1) <> (d_date IS NOT NULL)"
         << "0";
-    QTest::newRow("assigned to processing officers")
+    QTest::newRow("assigned to members who may process")
         << "SELECT COUNT(*) FROM data_level_detail d LEFT JOIN user_regist u ON u.user_cid = d.a_user "
-           "WHERE NOT (u.mm_id <=> 3)"
+           "WHERE u.mm_id IS NULL OR u.mm_id NOT IN (1, 3)"
         << "0";
+    QTest::newRow("the demo officer and the admin hold open, closed and intake-status-4 complaints")
+        << "SELECT GROUP_CONCAT(u.username ORDER BY u.username) FROM user_regist u WHERE"
+           " EXISTS (SELECT 1 FROM show_data_inc s WHERE s.a_user = u.user_cid AND s.end_status = 1"
+           "         AND s.complaint_status_id <> 4)"
+           " AND EXISTS (SELECT 1 FROM show_data_inc s WHERE s.a_user = u.user_cid AND s.end_status IN (2, 3))"
+           " AND EXISTS (SELECT 1 FROM show_data_inc s WHERE s.a_user = u.user_cid AND s.complaint_status_id = 4)"
+           " AND u.username IN ('admin', 'officer1')"
+        << "admin,officer1";
     QTest::newRow("received by intake officers")
         << "SELECT COUNT(*) FROM data_level_detail d LEFT JOIN user_regist u ON u.user_cid = d.chk_admin "
            "WHERE u.mm_id IS NULL OR u.mm_id NOT IN (1, 2)"

@@ -1,0 +1,84 @@
+// Times the processing window's list: from the ribbon command (the window built, shown and its
+// pending list read and laid out) to a usable list, and a search with "ทั้งหมด" ticked and an
+// empty text to its usable list. Prints milliseconds and row counts.
+//
+//   bench-processing-list HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]
+//   bench-processing-list --sql pending|all MEMBER_CID    the statement with its values, for the client
+
+#include "processing/ProcessingStatements.h"
+#include "processing/StaffU.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <cstdio>
+
+namespace S = ProcessingStatements;
+
+namespace {
+// The statement as the client is to read it: the bound values written in as literals.
+QString literalSql(bool all, const QString &cid)
+{
+    QString sql = all ? S::searchList(true, true) : S::pendingList();
+    sql.replace(QStringLiteral(":cid"), u'\'' + cid + u'\'');
+    sql.replace(QStringLiteral(":pattern"), u'\'' + S::searchPattern(QString()) + u'\'');
+    return sql;
+}
+
+int rows(QWidget &w) { return w.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->model()->rowCount(); }
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() == 4 && a.at(1) == QLatin1String("--sql")) {
+        std::printf("%s\n", literalSql(a.at(2) == QLatin1String("all"), a.at(3)).toUtf8().constData());
+        return 0;
+    }
+    if (a.size() < 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]\n", argv[0]);
+        return 2;
+    }
+    Connection conn;
+    conn.setServer(a.at(1));
+    conn.setPort(a.at(2).toInt());
+    conn.setUsername(a.at(3));
+    conn.setPassword(a.at(4));
+    conn.setDatabase(a.at(5));
+    conn.open();
+    const int runs = a.size() > 7 ? a.at(7).toInt() : 1;
+
+    MessageRecorder messages; // a denial or an error must not wait for a click
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        TStaffFrm w(&conn);
+        w.setSignedInUser(a.at(6), QStringLiteral("bench"));
+        w.show();
+        app.processEvents(); // first layout and paint of the list
+        const qint64 pending = t.elapsed();
+        const int pendingRows = rows(w);
+
+        w.findChild<QCheckBox *>(QStringLiteral("cxCheckBox1"))->setChecked(true);
+        w.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->clear();
+        t.restart();
+        w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+        app.processEvents();
+        const qint64 all = t.elapsed();
+        std::printf("pending_ms=%lld pending_rows=%d all_ms=%lld all_rows=%d\n", static_cast<long long>(pending),
+                    pendingRows, static_cast<long long>(all), rows(w));
+        std::fflush(stdout);
+        if (!messages.entries.isEmpty()) {
+            std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+            return 1;
+        }
+    }
+    return 0;
+}
