@@ -58,6 +58,8 @@ void TConnect2Frm::FormCreate()
     ui.db1->setText(ControlStore1->readString(kSection, QStringLiteral("Database"), d.database));
     ui.port1->setText(ControlStore1->readString(kSection, QStringLiteral("Port"), d.port));
     ui.txtHIS->setEditText(ControlStore1->readString(kSection, QStringLiteral("HIS"), d.his));
+    if (!ControlStore1->loadProblem().isEmpty())
+        Messages::error(this, ControlStore1->loadProblem());
 }
 
 void TConnect2Frm::setCaption(const QString &caption)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -13,9 +14,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
+
+constexpr qint64 kMaxBytes = 1 << 20;
 
 bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
 
@@ -89,16 +93,45 @@ QString SettingsFile::defaultPath()
 void SettingsFile::load()
 {
     m_lines.clear();
+    m_problem.clear();
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const auto refuse = [this](const QString &why) {
+        m_problem = QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อ %1 ไม่ได้ (%2) จึงใช้ค่าเริ่มต้นแทน"
+                                   " กรุณาตรวจสอบการตั้งค่าแล้วบันทึกใหม่")
+                        .arg(QDir::toNativeSeparators(m_path), why);
+    };
+    // Only a regular file of reasonable size: a folder, a pipe or a device is never opened
+    // (a pipe would block the start-up), and no settings file is megabytes long.
+    if (info.isDir())
+        return refuse(QStringLiteral("เป็นโฟลเดอร์ ไม่ใช่ไฟล์"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("ไม่ใช่ไฟล์ธรรมดา"));
+    if (info.size() > kMaxBytes)
+        return refuse(QStringLiteral("ไฟล์ใหญ่เกินกว่าจะเป็นไฟล์ตั้งค่า"));
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    QString text = QString::fromUtf8(f.readAll());
+        return refuse(QStringLiteral("ไม่มีสิทธิอ่านไฟล์: %1").arg(f.errorString()));
+    const QByteArray bytes = f.read(kMaxBytes + 1);
+    // Not text: a NUL byte or bytes that are not UTF-8.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (bytes.contains('\0') || utf8.hasError() || bytes.size() > kMaxBytes)
+        return refuse(QStringLiteral("เนื้อหาไม่ใช่ไฟล์ตั้งค่าแบบข้อความ"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = text.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    // Text with no section and no key=value line at all is no settings file.
+    const bool ini = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) {
+        return !sectionName(l).isNull() || (!isComment(l) && l.contains(QLatin1Char('=')));
+    });
+    if (!ini && !text.trimmed().isEmpty())
+        return refuse(QStringLiteral("เนื้อหาไม่ใช่ไฟล์ตั้งค่าแบบ INI"));
+    m_lines = lines;
 }
 
 QString SettingsFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -20,6 +20,9 @@ public:
     static QString defaultPath();
 
     QString path() const { return m_path; }
+    // Why the file could not be used (unreadable, a folder, not a text file), in Thai; empty when
+    // it was read or is simply missing. The defaults stand in for every value then.
+    QString loadProblem() const { return m_problem; }
     // A missing file, section or key is not an error: the default is returned.
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Throws std::runtime_error "Unable to write to <path>" when the file cannot be written.
@@ -35,4 +38,5 @@ private:
 
     QString m_path;
     QStringList m_lines;
+    QString m_problem;
 };

@@ -291,7 +291,7 @@ void TComeInFrm::cxButton3Click()
             DataQr.post();
         } catch (const DbError &e) {
             // Another officer received this complaint meanwhile; the entries stay on screen.
-            if (inserting && e.code() == IntakeStatements::kDuplicateKey)
+            if (inserting && IntakeStatements::takenMeanwhile(e.code()))
                 throw DbError(QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
                                              " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่ท่านกรอกยังคงอยู่บนหน้าจอ\n\n")
                                   + e.text(),

@@ -1,12 +1,15 @@
 #include "IntakeStatements.h"
 
+#include "platform/db/LikePattern.h"
+
 namespace IntakeStatements {
 
 namespace {
 // Any of the four texts contains the search text; the pattern is one bound parameter.
-const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern"
-                                      " OR full_name LIKE :pattern OR cid LIKE :pattern"
-                                      " OR memo_name LIKE :pattern");
+// The typed text matches literally: its '%' and '_' are no wildcards (see searchPattern).
+const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern ESCAPE '!'"
+                                      " OR full_name LIKE :pattern ESCAPE '!' OR cid LIKE :pattern ESCAPE '!'"
+                                      " OR memo_name LIKE :pattern ESCAPE '!'");
 } // namespace
 
 QString waitingList()
@@ -26,7 +29,7 @@ QString searchList(bool all, bool narrowed)
            + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
 }
 
-QString searchPattern(const QString &text) { return u'%' + text + u'%'; }
+QString searchPattern(const QString &text) { return likeContains(text); }
 
 QString countOf(const QString &listSql) { return QStringLiteral("SELECT COUNT(*) FROM (") + listSql + QStringLiteral(") waiting"); }
 

@@ -6,8 +6,11 @@
 
 namespace IntakeStatements {
 
-// MariaDB's duplicate-key error: the complaint already has its handling record.
+// The complaint already has its handling record: MariaDB's duplicate key, or on a Galera cluster
+// a certification conflict with a save on another node, which it reports as a deadlock.
 constexpr unsigned kDuplicateKey = 1062;
+constexpr unsigned kDeadlock = 1213;
+constexpr bool takenMeanwhile(unsigned code) { return code == kDuplicateKey || code == kDeadlock; }
 // Rights levels (mn_items.mm_id): 1 intake and processing, 2 intake, 3 processing. Only 1 and 2
 // may receive; the officers a complaint can be handed to are those of level 3.
 constexpr int kIntakeAndProcessing = 1;

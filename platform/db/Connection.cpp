@@ -10,6 +10,9 @@ namespace {
 struct LibraryInit {
     LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
 };
+// ER_DATA_TOO_LONG: a text longer than its column (strict mode refuses it instead of cutting).
+constexpr unsigned kDataTooLong = 1406;
+
 void ensureLibrary()
 {
     static LibraryInit init;
@@ -98,6 +101,7 @@ void Connection::close() { closeIfOpen(); }
 
 void Connection::closeIfOpen()
 {
+    m_lost = false; // closed on purpose (or by new values): no reconnecting behind the user's back
     if (!m_handle)
         return;
     mysql_close(m_handle);
@@ -107,9 +111,27 @@ void Connection::closeIfOpen()
 
 st_mysql *Connection::handle()
 {
+    // A connection lost to the server (restarted, a cluster node gone) is opened again by the
+    // next statement, so that the officer can simply save again once the server is back.
+    if (!m_handle && m_lost) {
+        try {
+            open();
+        } catch (const DbError &e) {
+            throw DbError(lostText(e.text()), e.code());
+        }
+        m_lost = false;
+    }
     if (!m_handle)
         throw DbError(QStringLiteral("The connection to the database is closed."));
     return m_handle;
+}
+
+QString Connection::lostText(const QString &serverText)
+{
+    return QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดหาย สิ่งที่ทำล่าสุดจึงยังไม่ได้บันทึก"
+                          " ข้อมูลที่กรอกไว้ยังอยู่บนหน้าจอ เมื่อเซิร์ฟเวอร์กลับมาแล้วกรุณาลองอีกครั้ง"
+                          " (หรือชี้การตั้งค่าไปยังเซิร์ฟเวอร์อื่นแล้วเข้าระบบใหม่)\n\n")
+           + serverText;
 }
 
 void Connection::raiseError()
@@ -119,8 +141,17 @@ void Connection::raiseError()
 
 void Connection::raiseError(unsigned code, const QString &text)
 {
+    const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
-        || code == CR_CONN_HOST_ERROR)
+        || code == CR_CONN_HOST_ERROR) {
         closeIfOpen();
-    throw DbError(text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text, code);
+        m_lost = true;
+        throw DbError(lostText(shown), code);
+    }
+    if (code == kDataTooLong)
+        throw DbError(QStringLiteral("ข้อความยาวเกินกว่าที่ช่องนี้ในฐานข้อมูลเก็บได้ จึงยังไม่ได้บันทึก"
+                                     " กรุณาทำให้สั้นลงแล้วบันทึกอีกครั้ง ข้อมูลที่กรอกยังอยู่บนหน้าจอ\n\n")
+                          + shown,
+                      code);
+    throw DbError(shown, code);
 }

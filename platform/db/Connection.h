@@ -35,7 +35,8 @@ public:
     void close();
     bool isOpen() const { return m_handle != nullptr; }
 
-    // For the query layer: the open handle, or a DbError when closed.
+    // For the query layer: the open handle, or a DbError when closed. A connection that was lost
+    // (not closed on purpose) is opened again first.
     st_mysql *handle();
     // Turns the handle's last error into a DbError; a lost server closes the connection first,
     // so that the next open() reconnects.
@@ -48,6 +49,7 @@ signals:
 
 private:
     void closeIfOpen();
+    static QString lostText(const QString &serverText);
 
     st_mysql *m_handle = nullptr;
     QString m_server;
@@ -56,4 +58,5 @@ private:
     QString m_username;
     QString m_password;
     int m_connectTimeout = 60;
+    bool m_lost = false;
 };

@@ -232,8 +232,9 @@ private slots:
         if (error.isEmpty()) {
             QVERIFY2(messages.entries.isEmpty(), qPrintable(messages.texts().join('\n')));
         } else {
-            QCOMPARE(messages.entries.size(), 1);
-            QVERIFY(messages.entries.first().isError);
+            // A folder in the file's place is also reported when the window reads its settings.
+            QCOMPARE(messages.entries.size(), unwritable ? 2 : 1);
+            QVERIFY(messages.entries.last().isError);
             QVERIFY2(messages.last().startsWith(error), qPrintable(messages.last()));
         }
         if (unwritable)
