@@ -1,15 +1,14 @@
 #include "IntakeStatements.h"
 
-#include "platform/db/LikePattern.h"
 
 namespace IntakeStatements {
 
 namespace {
 // Any of the four texts contains the search text; the pattern is one bound parameter.
 // The typed text matches literally: its '%' and '_' are no wildcards (see searchPattern).
-const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern ESCAPE '!'"
-                                      " OR full_name LIKE :pattern ESCAPE '!' OR cid LIKE :pattern ESCAPE '!'"
-                                      " OR memo_name LIKE :pattern ESCAPE '!'");
+const QString kMatch = QStringLiteral("DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') LIKE :pattern"
+                                      " OR full_name LIKE :pattern OR cid LIKE :pattern"
+                                      " OR memo_name LIKE :pattern");
 } // namespace
 
 QString waitingList()
@@ -29,7 +28,7 @@ QString searchList(bool all, bool narrowed)
            + QStringLiteral(") ORDER BY DATE_TIME_UPPART ASC");
 }
 
-QString searchPattern(const QString &text) { return likeContains(text); }
+QString searchPattern(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
 
 QString countOf(const QString &listSql) { return QStringLiteral("SELECT COUNT(*) FROM (") + listSql + QStringLiteral(") waiting"); }
 

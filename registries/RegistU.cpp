@@ -1,6 +1,5 @@
 #include "RegistU.h"
 
-#include "platform/db/LikePattern.h"
 
 #include "data/MyMDU.h"
 
@@ -21,9 +20,9 @@ namespace {
 const QString kUserSql = QStringLiteral("select * from user_regist");
 // Every member whose full name, citizen number or e-mail contains the text (bound, never pasted).
 const QString kSearchSql = QStringLiteral("select * from user_regist"
-                                          " WHERE (user_fullname LIKE :pattern ESCAPE '!'"
-                                          " OR user_cid LIKE :pattern ESCAPE '!'"
-                                          " OR email LIKE :pattern ESCAPE '!')");
+                                          " WHERE (user_fullname LIKE :pattern"
+                                          " OR user_cid LIKE :pattern"
+                                          " OR email LIKE :pattern)");
 // The work groups of every organisation bearing the displayed full name.
 const QString kSubSql = QStringLiteral("select * from organize_sub_list"
                                        " WHERE org_id in (SELECT org_id FROM organize_list"
@@ -139,7 +138,7 @@ void TRegistFrm::cxButton1Click()
         UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
         UserQr.close();
         UserQr.setSql(kSearchSql);
-        UserQr.setParam(QStringLiteral("pattern"), likeContains(ui.txtSearch->text()));
+        UserQr.setParam(QStringLiteral("pattern"), QLatin1Char('%') + ui.txtSearch->text() + QLatin1Char('%'));
         UserQr.open();
     });
 }

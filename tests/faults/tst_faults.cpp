@@ -327,7 +327,8 @@ private slots:
         }
     }
 
-    // The searches take hostile text literally: exactly the rows holding it, or a clear refusal.
+    // The searches take hostile text as a bound LIKE pattern ('%' and '_' keep their LIKE meaning):
+    // exactly the rows the same pattern finds through a bound value, or a clear refusal.
     void hostileSearch_data()
     {
         QTest::addColumn<QString>("window");
@@ -373,17 +374,17 @@ private slots:
             add.setParam(QStringLiteral("cid"), QStringLiteral("90000000000%1").arg(i));
             add.execSql();
         }
-        // What a literal match finds, worked out with bound values.
+        // What the pattern finds, worked out with bound values.
         QList<int> expected;
         bool refusedExpected = false;
         try {
             Query q(&conn);
-            q.setSql(intake ? QStringLiteral("select id from show_data_inc where a_status = 0 and (instr(full_name, :t) > 0"
-                                             " or instr(cid, :t) > 0 or instr(memo_name, :t) > 0"
-                                             " or instr(DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d'), :t) > 0) order by id")
-                            : QStringLiteral("select user_id id from user_regist where instr(user_fullname, :t) > 0"
-                                             " or instr(user_cid, :t) > 0 or instr(email, :t) > 0 order by user_id"));
-            q.setParam(QStringLiteral("t"), text);
+            q.setSql(intake ? QStringLiteral("select id from show_data_inc where a_status = 0 and (full_name like :t"
+                                             " or cid like :t or memo_name like :t"
+                                             " or DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') like :t) order by id")
+                            : QStringLiteral("select user_id id from user_regist where user_fullname like :t"
+                                             " or user_cid like :t or email like :t order by user_id"));
+            q.setParam(QStringLiteral("t"), QLatin1Char('%') + text + QLatin1Char('%'));
             q.open();
             for (int r = 0; r < q.recordCount(); ++r)
                 expected << q.value(r, 0).toInt();

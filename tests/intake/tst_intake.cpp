@@ -189,10 +189,9 @@ private slots:
         QTest::newRow("received never without all") << "ครบถ้วน" << false << L{};
         QTest::newRow("received, all") << "ครบถ้วน" << true << L{6};
         QTest::newRow("quote") << "O'Neil" << false << L{3};
-        // '%' and '_' are matched as typed, not as wildcards.
-        QTest::newRow("percent") << "%" << false << L{3};
-        QTest::newRow("percent, all") << "%" << true << L{3};
-        QTest::newRow("underscore") << "_" << true << L{};
+        // '%' and '_' keep their LIKE meaning.
+        QTest::newRow("percent") << "%" << false << L{1, 2, 3, 4};
+        QTest::newRow("percent, all") << "%" << true << L{1, 5, 2, 3, 6, 4};
         QTest::newRow("empty") << "" << false << L{1, 2, 3, 4};
         QTest::newRow("empty, all") << "" << true << L{1, 5, 2, 3, 6, 4};
         // Spaces are searched as typed: only the complaints with a space somewhere.

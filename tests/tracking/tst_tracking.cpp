@@ -326,10 +326,12 @@ private slots:
         QCOMPARE(picture.isNull(), icon.isEmpty());
         QVERIFY(index.data(Qt::DisplayRole).toString().isEmpty()); // the picture only
         // The pictures differ from one another.
-        QSet<qint64> keys;
-        for (const QString &n : {"tick", "cross", "done", "in_hand", "forwarded", "no_entry"})
-            keys << TrackingIcons::icon(n).pixmap(16).toImage().cacheKey();
-        QCOMPARE(keys.size(), 6);
+        QList<QImage> pictures;
+        for (const char *n : {"tick", "cross", "done", "in_hand", "forwarded", "no_entry"}) {
+            const QImage p = TrackingIcons::icon(QString::fromLatin1(n)).pixmap(16).toImage();
+            QVERIFY2(!pictures.contains(p), n);
+            pictures << p;
+        }
     }
 
     void rowNumbersStayWithTheirRows()
@@ -456,8 +458,8 @@ private slots:
         QCOMPARE(at(QStringLiteral("in_action_id")), text(QStringLiteral("3")));
         QCOMPARE(at(QStringLiteral("chk_d")), text(QStringLiteral("20")));
         QCOMPARE(at(QStringLiteral("memo_list_user")), text(QStringLiteral("ถนนหน้าบ้านเป็นหลุมลึก\nรถจักรยานยนต์ล้มบ่อย")));
-        for (const QString &icon : {"a_status", "a_chk", "b_chk", "c_chk", "d_chk", "end_status"})
-            QCOMPARE(at(icon), QJsonValue());
+        for (const char *icon : {"a_status", "a_chk", "b_chk", "c_chk", "d_chk", "end_status"})
+            QCOMPARE(at(QString::fromLatin1(icon)), QJsonValue());
         // The waiting complaint: empty date cells.
         const QJsonArray waiting = rows.at(5).toArray();
         QCOMPARE(waiting.at(h->visualIndex(columnIndex(QStringLiteral("chkdate")))), QJsonValue());
