@@ -13,23 +13,35 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
+#include "platform/widgets/NullableDateEdit.h"
+#include "processing/ProcessingStatements.h"
+#include "processing/StaffU.h"
 #include "registries/DepartU.h"
 #include "registries/OrganizeU.h"
 #include "registries/RegistU.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
+#include "tracking/SearchU.h"
+#include "tracking/TrackingStatements.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +49,7 @@ namespace {
 using namespace WindowTest;
 
 const QString kOfficer = QStringLiteral("2222222222222");
+const QString kStaffOfficer = QStringLiteral("3000000000001"); // processing: holds complaints 1-7
 
 QString dbDir() { return qEnvironmentVariable("VELMORA_TESTDB_DIR"); }
 
@@ -82,8 +95,9 @@ void clickComplaint(TComeInFrm *w, int id)
 class TestFaults : public QObject {
     Q_OBJECT
 
-    TestDb::Params intakeDb, regDb;
-    Connection intakeConn, regConn;
+    TestDb::Params intakeDb, regDb, procDb, trackDb;
+    Connection intakeConn, regConn, procConn, trackConn;
+    QTemporaryDir exportDir;
     QString regFixture, intakeReset;
 
     QString sql(const TestDb::Params &p, const QString &s) { return TestDb::sql(p.database, s).trimmed(); }
@@ -178,10 +192,24 @@ private slots:
         QFile f(regFixtureFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         regFixture = QString::fromUtf8(f.readAll());
+        procDb = TestDb::create(QStringLiteral("t_faults_proc"),
+                                {TestDb::sourceDir() + QStringLiteral("/tests/processing/fixture.sql")});
+        trackDb = TestDb::create(QStringLiteral("t_faults_track"),
+                                 {TestDb::sourceDir() + QStringLiteral("/tests/tracking/fixture.sql")});
+        // Titles and names holding the hostile characters, so that a literal match has something to find.
+        sql(procDb, QStringLiteral("UPDATE data_inc SET full_name = 'ร้าน O''Neil \"ดี\"' WHERE id = 1;"
+                                   "UPDATE data_inc SET memo_name = 'C:\\\\temp 100% a_b !' WHERE id = 2;"
+                                   "UPDATE data_inc SET memo_name = 'x'';-- ก\u0E48' WHERE id = 5"));
+        sql(trackDb, QStringLiteral("UPDATE data_inc SET memo_name = 'ร้าน O''Neil \"ดี\"' WHERE id = 1;"
+                                    "UPDATE data_inc SET memo_name = 'C:\\\\temp 100% a_b !' WHERE id = 6;"
+                                    "UPDATE data_inc SET a_numb_id = 'x'';-- ก\u0E48' WHERE id = 7"));
         TestDb::configure(intakeConn, intakeDb);
         TestDb::configure(regConn, regDb);
+        TestDb::configure(procConn, procDb);
+        TestDb::configure(trackConn, trackDb);
         intakeConn.open();
         regConn.open();
+        QVERIFY(exportDir.isValid());
     }
 
     void init()
@@ -189,7 +217,7 @@ private slots:
         sql(intakeDb, QStringLiteral("DELETE FROM data_level_detail WHERE id NOT IN (5, 6)"));
         sql(regDb, regFixture);
         // Fresh connections: one left idle across a restart fails its next statement once.
-        for (Connection *c : {&intakeConn, &regConn}) {
+        for (Connection *c : {&intakeConn, &regConn, &procConn, &trackConn}) {
             c->close();
             c->open();
         }
@@ -235,6 +263,121 @@ private slots:
             QVERIFY2(after.filter(QStringLiteral("4|2222222222222|2|")).size() == 1, qPrintable(after.join(u',')));
         click(e.dialog.get(), e.saveButton.toLatin1()); // a second save writes nothing more
         QCOMPARE(sql(*e.db, e.dumpSql).split(u'\n').size(), before.size() + 1);
+    }
+
+    // The processing window holds typed step values when the server goes down, and comes back.
+    void processingServerRestarted()
+    {
+        const QString dump = QStringLiteral(
+            "select concat_ws('|', id, ifnull(a_date,'-'), ifnull(a_memo,'-'), ifnull(b_date,'-'), ifnull(b_memo,'-'),"
+            " ifnull(c_date,'-'), ifnull(c_memo,'-'), ifnull(end_status,'-')) from data_level_detail order by id");
+        MessageRecorder rec;
+        TStaffFrm w(&procConn);
+        w.setSignedInUser(kStaffOfficer, QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DataGrid *g = child<DataGrid>(&w, "cxGrid1DBTableView1");
+        int row = -1;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (w.ListQr.value(g->sourceRow(r), w.ListQr.fieldIndex(QStringLiteral("id"))).toInt() == 3)
+                row = r;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
+        click(&w, "cxButton2");
+        click(&w, "cxButton3");
+        child<NullableDateEdit>(&w, "txtA_Date")->setDate(QDate(2024, 2, 22));
+        const QString memoA = QStringLiteral("รับเรื่องแล้ว O'Neil \\ ';--");
+        const QString memoC = QStringLiteral("ประสานการประปา");
+        auto *a = child<QPlainTextEdit>(&w, "txtA_Memo");
+        a->setFocus();
+        type(a, memoA);
+        child<QTabWidget>(&w, "cxPageControl2")->setCurrentIndex(2);
+        auto *c = child<QPlainTextEdit>(&w, "txtC_Memo");
+        c->setFocus();
+        type(c, memoC);
+        QCOMPARE(rec.texts(), QStringList());
+        const QStringList before = sql(procDb, dump).split(u'\n');
+
+        restartServerDown();
+        click(&w, "cxButton7"); // the server is gone
+        click(&w, "cxButton7"); // and still down: cannot connect
+        QCOMPARE(rec.entries.size(), 2);
+        for (const auto &m : rec.entries) {
+            QVERIFY(m.isError);
+            QVERIFY2(m.text.contains(QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดหาย")), qPrintable(m.text));
+        }
+        QCOMPARE(w.DataQr.state(), Query::Edit);
+        QCOMPARE(a->toPlainText(), memoA);
+        QCOMPARE(c->toPlainText(), memoC);
+        QCOMPARE(child<NullableDateEdit>(&w, "txtA_Date")->value(), QVariant(QDate(2024, 2, 22)));
+        restartServerUp();
+        QCOMPARE(sql(procDb, dump).split(u'\n'), before); // nothing written meanwhile
+
+        rec.clear();
+        click(&w, "cxButton7");
+        QCOMPARE(rec.texts(), QStringList{ProcessingStatements::stepSaved(3)});
+        QStringList expected = before;
+        const int i = expected.indexOf(QStringLiteral("3|-|-|-|-|-|-|1"));
+        QVERIFY(i >= 0);
+        expected[i] = QStringLiteral("3|2024-02-22|%1|-|-|-|%2|1").arg(memoA, memoC);
+        QCOMPARE(sql(procDb, dump).split(u'\n'), expected); // stored once, no other row touched
+        click(&w, "cxButton7"); // a second save writes nothing more
+        QCOMPARE(sql(procDb, dump).split(u'\n'), expected);
+    }
+
+    // The tracking export into a full disk (a file-size limit on this process): a clear error
+    // naming the workbook, the previous one untouched, nothing opened.
+    void trackingExportDiskFull()
+    {
+        const QString startDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(exportDir.path()));
+        const QString book = QDir::current().absoluteFilePath(Tracking::exportFileName());
+        const QByteArray previousBytes = QByteArray("the previous workbook ") + QByteArray(1000, 'x');
+        {
+            QFile previous(book);
+            QVERIFY(previous.open(QIODevice::WriteOnly));
+            previous.write(previousBytes);
+        }
+        MessageRecorder rec;
+        QList<QUrl> opened;
+        TSearchFrm w(&trackConn);
+        w.setOpener([&opened](const QUrl &url) { opened << url; });
+        w.resize(1200, 700);
+        w.show();
+        child<NullableDateEdit>(&w, "txtDate1")->setValue(QDate(2023, 6, 1));
+        child<NullableDateEdit>(&w, "txtDate2")->setValue(QDate(2023, 6, 30));
+        click(&w, "cxButton2");
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(w.ListQr.recordCount(), 1200); // some hundred kilobytes of workbook
+
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 32 * 1024;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // write() fails with EFBIG instead
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        click(&w, "cxButton3");
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(rec.entries.size(), 1);
+        QVERIFY(rec.entries.first().isError);
+        QVERIFY2(rec.last().contains(QDir::toNativeSeparators(book)), qPrintable(rec.last()));
+        qInfo("refused: %s", qPrintable(rec.last().left(200)));
+        QVERIFY(opened.isEmpty());
+        QFile previous(book);
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), previousBytes);
+        QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{Tracking::exportFileName()});
+        QVERIFY(!child<QProgressBar>(&w, "exportProgress")->isVisible());
+
+        // Room again: the same export writes the workbook and opens it.
+        rec.clear();
+        click(&w, "cxButton3");
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(QFileInfo(book).size() > small.rlim_cur);
+        QVERIFY(QDir::setCurrent(startDir));
     }
 
 
@@ -333,7 +476,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("text");
-        for (const char *w : {"intake", "members"}) {
+        for (const char *w : {"intake", "members", "processing", "tracking"}) {
             const auto row = [&](const char *name, const QString &text) {
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(w), QLatin1String(name))))
                     << QString::fromLatin1(w) << text;
@@ -357,34 +500,55 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, text);
         const bool intake = window == QLatin1String("intake");
-        const TestDb::Params &db = intake ? intakeDb : regDb;
-        Connection &conn = intake ? intakeConn : regConn;
-        // Rows that hold the hostile characters, so that a literal match has something to find.
-        Query add(&conn);
-        const QStringList names{QStringLiteral("ร้าน O'Neil \"ดี\""), QStringLiteral("C:\\temp 100% a_b !"),
-                                QStringLiteral("x';-- ก\u0E48")};
-        for (int i = 0; i < names.size(); ++i) {
-            if (intake)
-                add.setSql(QStringLiteral("insert into data_inc (id, full_name, cid, memo_name, DATE_TIME_UPPART)"
-                                          " values (:id, :n, :cid, 'ทดสอบ', '2024-05-01 10:00:00')"));
-            else
-                add.setSql(QStringLiteral("insert into user_regist (user_id, user_fullname, user_cid) values (:id, :n, :cid)"));
-            add.setParam(QStringLiteral("id"), 100 + i);
-            add.setParam(QStringLiteral("n"), names.at(i));
-            add.setParam(QStringLiteral("cid"), QStringLiteral("90000000000%1").arg(i));
-            add.execSql();
+        const bool members = window == QLatin1String("members");
+        const bool processing = window == QLatin1String("processing");
+        const TestDb::Params &db = intake ? intakeDb : members ? regDb : processing ? procDb : trackDb;
+        Connection &conn = intake ? intakeConn : members ? regConn : processing ? procConn : trackConn;
+        // Rows that hold the hostile characters, so that a literal match has something to find
+        // (the processing and tracking fixtures were given theirs at the start).
+        if (intake || members) {
+            Query add(&conn);
+            const QStringList names{QStringLiteral("ร้าน O'Neil \"ดี\""), QStringLiteral("C:\\temp 100% a_b !"),
+                                    QStringLiteral("x';-- ก\u0E48")};
+            for (int i = 0; i < names.size(); ++i) {
+                if (intake)
+                    add.setSql(QStringLiteral("insert into data_inc (id, full_name, cid, memo_name, DATE_TIME_UPPART)"
+                                              " values (:id, :n, :cid, 'ทดสอบ', '2024-05-01 10:00:00')"));
+                else
+                    add.setSql(QStringLiteral("insert into user_regist (user_id, user_fullname, user_cid) values (:id, :n, :cid)"));
+                add.setParam(QStringLiteral("id"), 100 + i);
+                add.setParam(QStringLiteral("n"), names.at(i));
+                add.setParam(QStringLiteral("cid"), QStringLiteral("90000000000%1").arg(i));
+                add.execSql();
+            }
         }
+        const QDate from(2024, 1, 1), to(2024, 12, 31);
         // What the pattern finds, worked out with bound values.
         QList<int> expected;
         bool refusedExpected = false;
         try {
             Query q(&conn);
-            q.setSql(intake ? QStringLiteral("select id from show_data_inc where a_status = 0 and (full_name like :t"
-                                             " or cid like :t or memo_name like :t"
-                                             " or DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') like :t) order by id")
-                            : QStringLiteral("select user_id id from user_regist where user_fullname like :t"
-                                             " or user_cid like :t or email like :t order by user_id"));
+            if (intake)
+                q.setSql(QStringLiteral("select id from show_data_inc where a_status = 0 and (full_name like :t"
+                                        " or cid like :t or memo_name like :t"
+                                        " or DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') like :t) order by id"));
+            else if (members)
+                q.setSql(QStringLiteral("select user_id id from user_regist where user_fullname like :t"
+                                        " or user_cid like :t or email like :t order by user_id"));
+            else if (processing) // every complaint assigned to the officer ("all" ticked)
+                q.setSql(QStringLiteral("select id from show_data_inc where a_status = 1 and a_user = :cid"
+                                        " and (DATE_FORMAT(DATE_TIME_UPPART,'%Y-%m-%d') like :t or full_name like :t"
+                                        " or cid like :t or memo_name like :t) order by id"));
+            else
+                q.setSql(QStringLiteral("select id from show_check_all where date_key between :d1 and :d2"
+                                        " and complaint_status_id <> 4 and (a_numb_id like :t or memo_name like :t) order by id"));
             q.setParam(QStringLiteral("t"), QLatin1Char('%') + text + QLatin1Char('%'));
+            if (processing)
+                q.setParam(QStringLiteral("cid"), kStaffOfficer);
+            if (!intake && !members && !processing) {
+                q.setParam(QStringLiteral("d1"), Tracking::dateKey(from));
+                q.setParam(QStringLiteral("d2"), Tracking::dateKey(to));
+            }
             q.open();
             for (int r = 0; r < q.recordCount(); ++r)
                 expected << q.value(r, 0).toInt();
@@ -394,22 +558,38 @@ private slots:
         MessageRecorder rec;
         std::unique_ptr<QDialog> w;
         Query *list = nullptr;
-        DataGrid *grid = nullptr;
         if (intake) {
             auto *f = new TComeInFrm(&intakeConn);
             f->setSignedInUser(kOfficer, QStringLiteral("นายสอง ลงรับ"));
             w.reset(f);
             list = &f->ListQr;
-        } else {
+        } else if (members) {
             auto *f = new TRegistFrm(&regConn);
             w.reset(f);
             list = &f->UserQr;
+        } else if (processing) {
+            auto *f = new TStaffFrm(&procConn);
+            f->setSignedInUser(kStaffOfficer, QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+            w.reset(f);
+            list = &f->ListQr;
+        } else {
+            auto *f = new TSearchFrm(&trackConn);
+            f->setOpener([](const QUrl &) {});
+            w.reset(f);
+            list = &f->ListQr;
         }
         w->show();
-        grid = child<DataGrid>(w.get(), "cxGrid1DBTableView1");
+        DataGrid *grid = child<DataGrid>(w.get(), "cxGrid1DBTableView1");
+        if (processing)
+            child<QCheckBox>(w.get(), "cxCheckBox1")->setChecked(true);
+        if (!intake && !members && !processing) {
+            child<NullableDateEdit>(w.get(), "txtDate1")->setValue(from);
+            child<NullableDateEdit>(w.get(), "txtDate2")->setValue(to);
+        }
         auto *search = child<QLineEdit>(w.get(), "txtSearch");
         search->setText(text);
-        click(w.get(), "cxButton1");
+        QCOMPARE(search->text(), text);
+        click(w.get(), (intake || members || processing) ? "cxButton1" : "cxButton2");
         if (refusedExpected) {
             QCOMPARE(rec.entries.size(), 1);
             QVERIFY2(rec.last().contains(QStringLiteral("U+")), qPrintable(rec.last()));
@@ -418,13 +598,14 @@ private slots:
             QCOMPARE(rec.texts(), QStringList());
             QList<int> found;
             for (int r = 0; r < grid->model()->rowCount(); ++r)
-                found << list->value(grid->sourceRow(r), list->fieldIndex(QString::fromLatin1(intake ? "id" : "user_id"))).toInt();
+                found << list->value(grid->sourceRow(r), list->fieldIndex(QString::fromLatin1(members ? "user_id" : "id"))).toInt();
             std::sort(found.begin(), found.end());
             QCOMPARE(found, expected);
-            qInfo("matched literally: %lld rows", qlonglong(found.size()));
+            qInfo("matched as the bound pattern: %lld rows", qlonglong(found.size()));
         }
         QCOMPARE(sql(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = database()")).toInt() > 5, true);
-        sql(db, intake ? QStringLiteral("delete from data_inc where id >= 100") : QStringLiteral("delete from user_regist where user_id >= 100"));
+        if (intake || members)
+            sql(db, intake ? QStringLiteral("delete from data_inc where id >= 100") : QStringLiteral("delete from user_regist where user_id >= 100"));
     }
 
     // The settings window reading an unusable settings file: the defaults, a clear message.
