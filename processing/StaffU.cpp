@@ -8,6 +8,7 @@
 #include "intake/AddressCascade.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
@@ -242,8 +243,13 @@ void TStaffFrm::ListQrAfterOpen(Query &query) { ui.txtCount->setText(S::countTex
 void TStaffFrm::reconnectIfLost()
 {
     Connection *connection = ListQr.connection();
-    if (connection && !connection->isOpen())
-        connection->open();
+    if (connection && !connection->isOpen()) {
+        try {
+            connection->open();
+        } catch (const DbError &e) { // the server still away: say so, not only the client's text
+            throw DbError(Connection::lostText(e.text()), e.code());
+        }
+    }
 }
 
 bool TStaffFrm::hasRight()

@@ -1,7 +1,7 @@
 // Faults against a private MariaDB of this program's own (it restarts it): the server restarted
-// while an editing window holds typed values, an unusable settings file, a cut form template,
-// and hostile text in every field that reaches SQL. Each row checks what the officer sees and
-// compares the table rows before and after.
+// while an editing window holds typed values, an export into a full disk, an unusable settings file,
+// a cut form template, and hostile text in every field that reaches SQL. Each row checks what the
+// officer sees and compares the table rows before and after.
 
 #include "data/Connect2U.h"
 #include "intake/ComeInU.h"
@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,9 +269,11 @@ private slots:
     // The processing window holds typed step values when the server goes down, and comes back.
     void processingServerRestarted()
     {
+        // The client doubles a backslash in its output: shown as <bs>.
         const QString dump = QStringLiteral(
-            "select concat_ws('|', id, ifnull(a_date,'-'), ifnull(a_memo,'-'), ifnull(b_date,'-'), ifnull(b_memo,'-'),"
-            " ifnull(c_date,'-'), ifnull(c_memo,'-'), ifnull(end_status,'-')) from data_level_detail order by id");
+            "select concat_ws('|', id, ifnull(a_date,'-'), ifnull(replace(a_memo, char(92), '<bs>'),'-'),"
+            " ifnull(b_date,'-'), ifnull(b_memo,'-'), ifnull(c_date,'-'), ifnull(c_memo,'-'), ifnull(end_status,'-'))"
+            " from data_level_detail order by id");
         MessageRecorder rec;
         TStaffFrm w(&procConn);
         w.setSignedInUser(kStaffOfficer, QStringLiteral("นายสาม ผู้รับผิดชอบ"));
@@ -299,6 +302,11 @@ private slots:
         const QStringList before = sql(procDb, dump).split(u'\n');
 
         restartServerDown();
+        bool down = true;
+        const auto back = qScopeGuard([&] { // also when a check below fails
+            if (down)
+                restartServerUp();
+        });
         click(&w, "cxButton7"); // the server is gone
         click(&w, "cxButton7"); // and still down: cannot connect
         QCOMPARE(rec.entries.size(), 2);
@@ -311,6 +319,7 @@ private slots:
         QCOMPARE(c->toPlainText(), memoC);
         QCOMPARE(child<NullableDateEdit>(&w, "txtA_Date")->value(), QVariant(QDate(2024, 2, 22)));
         restartServerUp();
+        down = false;
         QCOMPARE(sql(procDb, dump).split(u'\n'), before); // nothing written meanwhile
 
         rec.clear();
@@ -319,7 +328,8 @@ private slots:
         QStringList expected = before;
         const int i = expected.indexOf(QStringLiteral("3|-|-|-|-|-|-|1"));
         QVERIFY(i >= 0);
-        expected[i] = QStringLiteral("3|2024-02-22|%1|-|-|-|%2|1").arg(memoA, memoC);
+        expected[i] = QStringLiteral("3|2024-02-22|%1|-|-|-|%2|1")
+                          .arg(QString(memoA).replace(u'\\', QStringLiteral("<bs>")), memoC);
         QCOMPARE(sql(procDb, dump).split(u'\n'), expected); // stored once, no other row touched
         click(&w, "cxButton7"); // a second save writes nothing more
         QCOMPARE(sql(procDb, dump).split(u'\n'), expected);
@@ -331,6 +341,7 @@ private slots:
     {
         const QString startDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(exportDir.path()));
+        const auto home = qScopeGuard([&] { QDir::setCurrent(startDir); });
         const QString book = QDir::current().absoluteFilePath(Tracking::exportFileName());
         const QByteArray previousBytes = QByteArray("the previous workbook ") + QByteArray(1000, 'x');
         {
@@ -355,10 +366,16 @@ private slots:
         rlimit small = old;
         small.rlim_cur = 32 * 1024;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // write() fails with EFBIG instead
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        click(&w, "cxButton3");
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
-        std::signal(SIGXFSZ, oldHandler);
+        {
+            const auto restore = qScopeGuard([&] {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            });
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            click(&w, "cxButton3");
+        }
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &small), 0);
+        QCOMPARE(small.rlim_cur, old.rlim_cur);
 
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
@@ -376,8 +393,7 @@ private slots:
         click(&w, "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(opened.size(), 1);
-        QVERIFY(QFileInfo(book).size() > small.rlim_cur);
-        QVERIFY(QDir::setCurrent(startDir));
+        QVERIFY(QFileInfo(book).size() > 32 * 1024);
     }
 
 
