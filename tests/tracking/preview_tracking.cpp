@@ -77,6 +77,10 @@ void run(Connection *conn, QSize size, QDate from, QDate to)
     grid->groupBy(columnOf(QStringLiteral("ประเภท")));
     grid->expand(grid->model()->index(0, 0));
     snapshot(&w, tag + "2-grouped");
+    // The end of the open group, with the closed groups after it.
+    const QModelIndex open = grid->model()->index(0, 0);
+    grid->scrollTo(grid->model()->index(grid->model()->rowCount(open) - 1, 0, open), QAbstractItemView::PositionAtTop);
+    snapshot(&w, tag + "2-grouped-end");
     grid->setGroupColumns({});
 
     const int sex = columnOf(QStringLiteral("เพศ"));
