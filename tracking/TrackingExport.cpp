@@ -4,15 +4,15 @@
 
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/xls/XlsError.h"
 #include "platform/xls/XlsWriter.h"
 
 namespace TrackingExport {
 
 namespace {
 constexpr int kProgressStep = 1000; // rows between two repaints of the window
-} // namespace
 
-void write(const DataGrid *grid, const QString &path, const Progress &progress)
+void writeRows(const DataGrid *grid, const QString &path, const Progress &progress)
 {
     using Tracking::ColumnKind;
     const QList<Tracking::Column> &table = Tracking::columns();
@@ -60,6 +60,17 @@ void write(const DataGrid *grid, const QString &path, const Progress &progress)
     out.finish();
     if (progress)
         progress(total, total);
+}
+} // namespace
+
+void write(const DataGrid *grid, const QString &path, const Progress &progress)
+{
+    try {
+        writeRows(grid, path, progress);
+    } catch (const XlsError &e) {
+        // The writer's own text names the file and the cause; the officer reads Thai first.
+        throw XlsError(QStringLiteral("บันทึกไฟล์ Excel ไม่สำเร็จ\n") + e.text());
+    }
 }
 
 } // namespace TrackingExport

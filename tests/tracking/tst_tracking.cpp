@@ -540,6 +540,7 @@ private slots:
         QCOMPARE(messages.entries.size(), 1);
         QVERIFY(messages.entries.first().isError);
         QVERIFY2(messages.last().contains(QDir::toNativeSeparators(book())), qPrintable(messages.last()));
+        QVERIFY2(messages.last().startsWith(QStringLiteral("บันทึกไฟล์ Excel ไม่สำเร็จ")), qPrintable(messages.last()));
         QVERIFY(opened.isEmpty());
         QVERIFY(previous.open(QIODevice::ReadOnly));
         QCOMPARE(previous.readAll(), QByteArray("the previous workbook"));
