@@ -1,5 +1,7 @@
 #include "ProcessingStatements.h"
 
+#include "intake/IntakeStatements.h"
+
 namespace ProcessingStatements {
 
 namespace {
@@ -67,17 +69,11 @@ QString formRow()
                           "ORDER BY s.DATE_TIME_UPPART ASC");
 }
 
-QString typeList() { return QStringLiteral("SELECT * FROM type_org"); }
-QString problemList() { return QStringLiteral("SELECT * FROM call_status"); }
-QString actionList() { return QStringLiteral("select * from in_action"); }
-
-QString officerList()
-{
-    return QStringLiteral("select * \n"
-                          "from user_regist \n"
-                          "WHERE mm_id=%1")
-        .arg(kRightsProcessing);
-}
+// The drop-down lists are the ones intake shows for the same record.
+QString typeList() { return IntakeStatements::typeList(); }
+QString problemList() { return IntakeStatements::problemList(); }
+QString actionList() { return IntakeStatements::actionList(); }
+QString officerList() { return IntakeStatements::officerList(); }
 
 QString endStatusList() { return QStringLiteral("SELECT * FROM end_status"); }
 

@@ -8,6 +8,7 @@
 #include "intake/AddressCascade.h"
 
 #include "platform/db/Connection.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
@@ -46,12 +47,7 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
 {
     StaffFrm = this;
     ui.setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    setWindowState(Qt::WindowMaximized);
-    ui.bottomBar->setStyleSheet(QStringLiteral(
-        "QFrame#bottomBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4ecf7, stop:1 #c9d9ee);"
-        " border-top: 1px solid #8eaad6; }"));
+    setUpListWindow(this, ui.bottomBar);
     ui.txtAdmin->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f3f77;"));
     ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));
     ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());

@@ -7,6 +7,7 @@
 
 #include "data/MyMDU.h"
 
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
@@ -44,12 +45,7 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent) : QDialog(parent
 {
     SearchFrm = this;
     ui.setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    setWindowState(Qt::WindowMaximized);
-    ui.bottomBar->setStyleSheet(QStringLiteral(
-        "QFrame#bottomBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4ecf7, stop:1 #c9d9ee);"
-        " border-top: 1px solid #8eaad6; }"));
+    setUpListWindow(this, ui.bottomBar);
     ui.lblDate1->setBuddy(ui.txtDate1);
     ui.lblDate2->setBuddy(ui.txtDate2);
     ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));

@@ -13,3 +13,15 @@ inline void centreOnScreen(QWidget *window)
     const QSize size = window->size().expandedTo(window->minimumSizeHint());
     window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
 }
+
+// The list windows (intake, processing, tracking): a resizable window that opens maximized, with
+// its bottom bar drawn as one band across the window.
+inline void setUpListWindow(QWidget *window, QWidget *bottomBar)
+{
+    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                           | Qt::WindowCloseButtonHint);
+    window->setWindowState(Qt::WindowMaximized);
+    bottomBar->setStyleSheet(QStringLiteral(
+        "QFrame#bottomBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4ecf7, stop:1 #c9d9ee);"
+        " border-top: 1px solid #8eaad6; }"));
+}

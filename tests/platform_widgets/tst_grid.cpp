@@ -305,6 +305,18 @@ private slots:
         const int one = grid.visualRect(grid.model()->index(1, Note)).height();
         const int three = grid.visualRect(grid.model()->index(0, Note)).height();
         QVERIFY2(three >= 2 * one, qPrintable(QStringLiteral("%1 vs %2").arg(three).arg(one)));
+
+        // Grouped with the tall row's group open, the group rows stay one line high.
+        grid.groupBy(City);
+        QAbstractItemModel *m = grid.model();
+        const QModelIndex chiangMai = m->index(2, 0);
+        grid.setExpanded(chiangMai, true);
+        QCOMPARE(m->index(0, Note, chiangMai).data().toString().count(u'\n'), 2);
+        QVERIFY(grid.visualRect(m->index(0, Note, chiangMai)).height() >= 2 * one);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const int h = grid.visualRect(m->index(r, 0)).height();
+            QVERIFY2(h > 0 && h <= one * 5 / 4, qPrintable(QStringLiteral("group row %1: %2 vs %3").arg(r).arg(h).arg(one)));
+        }
     }
 };
 
