@@ -1,6 +1,7 @@
 // The main window: ribbon layout, the sign-in run from its creation with the ribbon rights and
 // status bar panels that follow, the clock and the commands, against the real private MariaDB.
 
+#include "app/AppIcon.h"
 #include "app/MainU.h"
 #include "data/MyMDU.h"
 #include "data/SettingsFile.h"
@@ -67,6 +68,17 @@ private slots:
         f.writeString(s, QStringLiteral("Port"), QString::number(params.port));
         f.writeString(s, QStringLiteral("HIS"), QStringLiteral("VPN"));
         dataModule = std::make_unique<TDataModule1>();
+    }
+
+    // Without an installed theme icon the window icon is the drawn one built into the program.
+    void iconFallsBackToThePackagedPictures()
+    {
+        const QIcon icon = applicationIcon();
+        QVERIFY(!icon.isNull());
+        if (!QIcon::hasThemeIcon(QStringLiteral("velmoraapp"))) {
+            QCOMPARE(icon.availableSizes().size(), 8);
+            QCOMPARE(icon.pixmap(256).width(), 256);
+        }
     }
 
     void windowAsBuilt()

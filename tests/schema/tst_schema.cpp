@@ -3,10 +3,13 @@
 // set, and the demo database that demo-data generates.
 
 #include "intake/IntakeStatements.h"
+#include "processing/ProcessingStatements.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Tis620.h"
 #include "signin/SignInStatements.h"
+#include "tracking/ChartStatements.h"
+#include "tracking/TrackingStatements.h"
 #include "tests/support/TestDb.h"
 
 #include <QProcess>
@@ -69,15 +72,6 @@ QByteArray demoData(const QStringList &args)
         throw std::runtime_error("demo-data failed: " + p.readAllStandardError().toStdString());
     return p.readAllStandardOutput();
 }
-
-// The windows' own statements, with the bound values written in.
-const char *const ProcessingSelect =
-    " SELECT s.* ,    IF(s.a_date IS NOT NULL,1,0) a_chk ,    IF(s.b_date IS NOT NULL,1,0) b_chk ,     "
-    "IF(s.c_date IS NOT NULL,1,0) c_chk ,    IF(s.d_date IS NOT NULL,1,0) d_chk ,e.end_status_name      "
-    "FROM show_data_inc s        LEFT JOIN end_status e ON s.end_status=e.end_status_id      ";
-const char *const TrackingSelect =
-    " SELECT s.*,s1.name as amp_name   FROM show_check_all s   LEFT JOIN show_amp_101 s1 "
-    "ON s1.c_amp=concat(chw_code,amp_code)    WHERE s.date_key BETWEEN '2025-03-01'                 AND '2025-03-31'    ";
 
 } // namespace
 
@@ -246,10 +240,6 @@ void TestSchema::windowStatements_data()
     QTest::addColumn<QString>("expected"); // "*": any rows
     QTest::addColumn<QVariantHash>("params");
 
-    const QString officer = "'" + Officer + "'";
-    const QString f = "(DATE_FORMAT(s.DATE_TIME_UPPART,'%Y-%m-%d') LIKE '%%' OR s.full_name LIKE '%%' OR s.cid LIKE '%%' "
-                      "OR s.memo_name LIKE '%%')";
-
     using namespace IntakeStatements;
     QTest::newRow("intake: waiting list") << waitingList() << 1 << "1" << QVariantHash();
     QTest::newRow("intake: waiting list, counted") << countOf(waitingList()) << 1 << "1" << QVariantHash();
@@ -276,35 +266,30 @@ void TestSchema::windowStatements_data()
 
     // Open, not status 4, the officer's own: a received complaint without an intake status is
     // listed, a closed one and one of status 4 are not.
-    QTest::newRow("processing: pending")
-        << QString(ProcessingSelect) + "WHERE s.a_status = 1    AND e.end_status_id = 1  AND s.complaint_status_id <> 4     "
-               "AND s.a_user=" + officer + " ORDER BY s.DATE_TIME_UPPART ASC  "
-        << 1 << "2,5,7" << QVariantHash();
+    const QVariantHash officer{{"cid", Officer}};
+    QTest::newRow("processing: pending") << ProcessingStatements::pendingList() << 1 << "2,5,7" << officer;
+    QTest::newRow("processing: pending, not narrowed")
+        << ProcessingStatements::searchList(false, true) << 1 << "2,5,7" << officer;
     QTest::newRow("processing: all of the officer's")
-        << QString(ProcessingSelect) + "WHERE s.a_status = 1 AND s.a_user=" + officer + " AND " + f
-               + " ORDER BY s.DATE_TIME_UPPART ASC  "
-        << 1 << "2,3,4,5,7" << QVariantHash();
-    QTest::newRow("tracking: process") << QString(TrackingSelect) + " AND s.complaint_status_id <> 4  ORDER BY s.id ASC  "
-                                       << 1 << "1,2,4,5,6" << QVariantHash();
-    QTest::newRow("tracking: search")
-        << QString(TrackingSelect) + " AND complaint_status_id <> 4 AND (a_numb_id LIKE '%ถนน%' OR memo_name LIKE '%ถนน%') "
-               "ORDER BY id ASC"
-        << 1 << "2,6" << QVariantHash();
-    QTest::newRow("chart 1: type")
-        << "SELECT type_org_id,type_org_name,COUNT(id) as total FROM show_check_all WHERE date_key BETWEEN '2025-03-01' "
-           "AND '2025-03-31' AND complaint_status_id <> 4 GROUP BY type_org_id  ORDER BY type_org_id ASC"
-        << 0 << "1:ร้องเรียน/ร้องทุกข์:3,2:แจ้งเบาะแส:1,3:ขอความช่วยเหลือ:1" << QVariantHash();
-    QTest::newRow("chart 4: area")
-        << " SELECT s1.name as amp_name,count(s.id) as total   FROM show_check_all s   LEFT JOIN show_amp_101 s1 "
-           "ON s1.c_amp=concat(chw_code,amp_code)    WHERE s.date_key BETWEEN '2025-03-01' AND '2025-03-31' "
-           "AND complaint_status_id <> 4 AND (a_numb_id LIKE '%%' OR memo_name LIKE '%%')  GROUP BY s.chw_code,s.amp_code  "
-           " ORDER BY s.id ASC"
-        << 0 << "NULL:1,เมืองเวลโมรา:1,ท่าวารี:2,พระนคร:1" << QVariantHash();
+        << ProcessingStatements::searchList(true, true) << 1 << "2,3,4,5,7"
+        << QVariantHash{{"cid", Officer}, {"pattern", ProcessingStatements::searchPattern("")}};
+
+    const QDate from(2025, 3, 1), to(2025, 3, 31);
+    const QVariantHash march{{"date1", Tracking::dateKey(from)}, {"date2", Tracking::dateKey(to)}};
+    QVariantHash marchSearched = march;
+    marchSearched.insert("pattern", Tracking::likePattern("ถนน"));
+    QTest::newRow("tracking: process") << Tracking::processSql() << 1 << "1,2,4,5,6" << march;
+    QTest::newRow("tracking: search") << Tracking::searchSql() << 1 << "2,6" << marchSearched;
+
+    const QVariantHash chartRange{{"date1", ChartStatements::dateText(from)}, {"date2", ChartStatements::dateText(to)}};
+    QVariantHash chartSearched = chartRange;
+    chartSearched.insert("pattern", ChartStatements::searchPattern(""));
+    QTest::newRow("chart 1: type") << ChartStatements::statement(1) << 0
+                                   << "1:ร้องเรียน/ร้องทุกข์:3,2:แจ้งเบาะแส:1,3:ขอความช่วยเหลือ:1" << chartRange;
+    QTest::newRow("chart 4: area") << ChartStatements::statement(4) << 0 << "NULL:1,เมืองเวลโมรา:1,ท่าวารี:2,พระนคร:1"
+                                   << chartSearched;
     QTest::newRow("chart 5: intake status, home province")
-        << " SELECT s.complaint_status_id,s.complaint_status_name ,COUNT(s.id) as total  FROM show_check_all s      "
-           "WHERE s.date_key BETWEEN '2025-03-01' AND '2025-03-31' AND s.chw_code='99'      AND complaint_status_id <> 4 "
-           "  GROUP BY s.complaint_status_id  ORDER BY s.complaint_status_id ASC  "
-        << 0 << "0:NULL:1,1:รับเรื่องและดำเนินการเอง:2" << QVariantHash();
+        << ChartStatements::statement(5) << 0 << "0:NULL:1,1:รับเรื่องและดำเนินการเอง:2" << chartRange;
 }
 
 void TestSchema::windowStatements()
