@@ -1,4 +1,5 @@
 #include "ComeInU.h"
+#include "ComplaintFields.h"
 
 #include "AddressCascade.h"
 #include "IntakeStatements.h"
@@ -105,24 +106,7 @@ void TComeInFrm::setupList()
 
 void TComeInFrm::setupBindings()
 {
-    m_listBinder = new DataBinder(&ListQr, this);
-    m_listBinder->bind(ui.txtCid, QStringLiteral("cid"));
-    m_listBinder->bind(ui.txtFullName, QStringLiteral("full_name"));
-    m_listBinder->bind(ui.txtAge, QStringLiteral("age"));
-    m_listBinder->bind(ui.txtSex, QStringLiteral("sex_name"));
-    m_listBinder->bind(ui.txtOccupation, QStringLiteral("occupation_name"));
-    m_listBinder->bind(ui.txtTelephone, QStringLiteral("telephone"));
-    m_listBinder->bind(ui.txtNumb, QStringLiteral("numb"));
-    m_listBinder->bind(ui.txtMoo, QStringLiteral("moo"));
-    m_listBinder->bind(ui.txtTmbName, QStringLiteral("tmb"));
-    m_listBinder->bind(ui.txtAmpName, QStringLiteral("amp"));
-    m_listBinder->bind(ui.txtChwName, QStringLiteral("chw"));
-    m_listBinder->bind(ui.txtMemoName, QStringLiteral("memo_name"));
-    m_listBinder->bind(ui.txtMemoList, QStringLiteral("memo_list_user"));
-    m_listBinder->bind(ui.txtTypeName, QStringLiteral("type_org_name"));
-    m_listBinder->bind(ui.txtCallName, QStringLiteral("call_status_name"));
-    m_listBinder->bind(ui.txtID1, QStringLiteral("id"));
-    m_listBinder->bind(ui.cxDBTextEdit9, QStringLiteral("memo_name"));
+    m_listBinder = bindComplaintFields(&ListQr, ui, this);
 
     ui.txtTtype->setListSource(&T_TypeQr, QStringLiteral("type_org_id"), QStringLiteral("type_org_name"));
     ui.txtPtype->setListSource(&P_TypeQr, QStringLiteral("call_status_id"), QStringLiteral("call_status_name"));
@@ -131,13 +115,7 @@ void TComeInFrm::setupBindings()
                                           QStringLiteral("complaint_status_name"));
     ui.txtA_User->setListSource(&PersonQr, QStringLiteral("user_cid"), QStringLiteral("user_fullname"));
 
-    m_dataBinder = new DataBinder(&DataQr, this);
-    m_dataBinder->bind(ui.txtID2, QStringLiteral("id"));
-    m_dataBinder->bind(ui.txtDate2, QStringLiteral("chkdate"));
-    m_dataBinder->bind(ui.txtTime2, QStringLiteral("chktime"));
-    m_dataBinder->bind(ui.txtChk_Admin, QStringLiteral("chk_admin"));
-    m_dataBinder->bind(ui.txtTtype, QStringLiteral("type_org_id"));
-    m_dataBinder->bind(ui.txtPtype, QStringLiteral("call_status_id"));
+    m_dataBinder = bindRecordFields(&DataQr, ui, this);
     m_cascade = new AddressCascade(ListQr.connection(), m_dataBinder, ui.txtCHW, ui.txtAMP, ui.txtTMB, this);
     m_dataBinder->bind(ui.txtAction, QStringLiteral("in_action_id"));
     m_dataBinder->bind(ui.cxDBLookupComboBox1, QStringLiteral("complaint_status_id"));

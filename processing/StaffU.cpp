@@ -6,6 +6,7 @@
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
 #include "intake/AddressCascade.h"
+#include "intake/ComplaintFields.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -136,26 +137,9 @@ void TStaffFrm::setupList()
 
 void TStaffFrm::setupBindings()
 {
-    // Part 1 and the two list fields of part 2 show the list's row; they are read only, since
+    // Tab 1 and the two list fields of tab 2 show the list's row; they are read only, since
     // nothing typed there would ever be stored.
-    m_listBinder = new DataBinder(&ListQr, this);
-    m_listBinder->bind(ui.txtCid, QStringLiteral("cid"));
-    m_listBinder->bind(ui.txtFullName, QStringLiteral("full_name"));
-    m_listBinder->bind(ui.txtAge, QStringLiteral("age"));
-    m_listBinder->bind(ui.txtSex, QStringLiteral("sex_name"));
-    m_listBinder->bind(ui.txtOccupation, QStringLiteral("occupation_name"));
-    m_listBinder->bind(ui.txtTelephone, QStringLiteral("telephone"));
-    m_listBinder->bind(ui.txtNumb, QStringLiteral("numb"));
-    m_listBinder->bind(ui.txtMoo, QStringLiteral("moo"));
-    m_listBinder->bind(ui.txtTmbName, QStringLiteral("tmb"));
-    m_listBinder->bind(ui.txtAmpName, QStringLiteral("amp"));
-    m_listBinder->bind(ui.txtChwName, QStringLiteral("chw"));
-    m_listBinder->bind(ui.txtMemoName, QStringLiteral("memo_name"));
-    m_listBinder->bind(ui.txtMemoList, QStringLiteral("memo_list_user"));
-    m_listBinder->bind(ui.txtTypeName, QStringLiteral("type_org_name"));
-    m_listBinder->bind(ui.txtCallName, QStringLiteral("call_status_name"));
-    m_listBinder->bind(ui.txtID1, kId);
-    m_listBinder->bind(ui.cxDBTextEdit9, QStringLiteral("memo_name"));
+    m_listBinder = bindComplaintFields(&ListQr, ui, this);
 
     ui.txtTtype->setListSource(&T_TypeQr, QStringLiteral("type_org_id"), QStringLiteral("type_org_name"));
     ui.txtPtype->setListSource(&P_TypeQr, QStringLiteral("call_status_id"), QStringLiteral("call_status_name"));
@@ -163,13 +147,7 @@ void TStaffFrm::setupBindings()
     ui.txtA_User->setListSource(&PersonQr, QStringLiteral("user_cid"), QStringLiteral("user_fullname"));
     ui.txtEnd_Status->setListSource(&StatusQr, QStringLiteral("end_status_id"), QStringLiteral("end_status_name"));
 
-    m_dataBinder = new DataBinder(&DataQr, this);
-    m_dataBinder->bind(ui.txtID2, kId);
-    m_dataBinder->bind(ui.txtDate2, QStringLiteral("chkdate"));
-    m_dataBinder->bind(ui.txtTime2, QStringLiteral("chktime"));
-    m_dataBinder->bind(ui.txtChk_Admin, QStringLiteral("chk_admin"));
-    m_dataBinder->bind(ui.txtTtype, QStringLiteral("type_org_id"));
-    m_dataBinder->bind(ui.txtPtype, QStringLiteral("call_status_id"));
+    m_dataBinder = bindRecordFields(&DataQr, ui, this);
     // The intake window's cascade, shown and never chosen: only the record's values refilter it.
     m_cascade = new AddressCascade(ListQr.connection(), m_dataBinder, ui.txtCHW, ui.txtAMP, ui.txtTMB, this);
     m_cascade->setChoosable(false);

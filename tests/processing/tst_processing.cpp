@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w.get(), "txtCallName")->text(), QStringLiteral("ถนน ไฟฟ้า ประปา สาธารณูปโภค"));
         QVERIFY(child<QLineEdit>(w.get(), "txtCid")->isReadOnly());
 
-        // Part 2: what intake recorded, every record field read only, the area by name.
+        // Tab 2: what intake recorded, every record field read only, the area by name.
         clickButton(w.get(), "cxButton2");
         QCOMPARE(tabs(w.get())->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("3"));
