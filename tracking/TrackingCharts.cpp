@@ -10,10 +10,10 @@
 
 namespace {
 
-ChartSpec specFor(int chart)
+ChartOptions optionsFor(int chart)
 {
-    ChartSpec s;
-    s.kind = chart == 1 || chart == 5 ? ChartSpec::Pie : ChartSpec::Bars;
+    ChartOptions s;
+    s.kind = chart == 1 || chart == 5 ? ChartOptions::Pie : ChartOptions::Bars;
     s.view3D = chart != 5;
     s.title = QStringList{ChartStatements::title(chart)};
     if (chart <= 3)
@@ -35,7 +35,7 @@ TrackingCharts::TrackingCharts(Connection *connection, QList<QWidget *> pages, Q
         QWidget *page = pages[n - 1];
         auto *view = new ChartView(page);
         view->setObjectName(QStringLiteral("DBChart%1").arg(n));
-        view->setSpec(specFor(n));
+        view->setOptions(optionsFor(n));
         QLayout *layout = page->layout();
         if (!layout) {
             layout = new QVBoxLayout(page);

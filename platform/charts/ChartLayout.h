@@ -17,7 +17,7 @@ struct ChartRow {
     qint64 count = 0;
 };
 
-struct ChartSpec {
+struct ChartOptions {
     enum Kind { Pie, Bars };
     Kind kind = Pie;
     bool view3D = true;          // pie with its rim; bars as blocks with a side and a top face
@@ -70,7 +70,7 @@ struct ChartTick {
 };
 
 struct ChartLayout {
-    ChartSpec spec;
+    ChartOptions options;
     QRectF area;
     qint64 total = 0;
     double textScale = 1; // fonts grow a little on large pages

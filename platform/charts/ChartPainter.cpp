@@ -158,7 +158,7 @@ void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &roo
     if (n == 0)
         return;
     const qreal maxWidth = room.width() * 0.42;
-    const qreal spacing = l.spec.legendSpacing;
+    const qreal spacing = l.options.legendSpacing;
     int cols = 1, perCol = n, shown = n;
     qreal textW = 0, pitch = 0;
     bool fitted = false;
@@ -197,7 +197,7 @@ void layoutLegend(ChartLayout &l, const QList<ChartRow> &rows, const QRectF &roo
                           std::min(height, room.height()));
     const qreal lineH = pitch - spacing;
     for (int k = 0; k < used; ++k) {
-        const int row = l.spec.reverseLegend ? n - 1 - k : k;
+        const int row = l.options.reverseLegend ? n - 1 - k : k;
         const int c = k / rowsUsed, r = k % rowsUsed;
         const qreal x = l.legendRect.left() + kLegendPad + c * (colW + kColumnGap);
         const qreal y = l.legendRect.top() + kLegendPad + r * pitch;
@@ -219,8 +219,8 @@ void layoutPie(ChartLayout &l, QPaintDevice *device)
     const QFontMetricsF fm = metrics(l.markFont, device);
     const qreal markH = fm.height() + 4;
     const qreal markW = fm.horizontalAdvance(QStringLiteral("100.0%")) + 8;
-    const qreal tilt = l.spec.view3D ? kPieTilt : 1.0;
-    const qreal rim = l.spec.view3D ? kPieRim : 0.0;
+    const qreal tilt = l.options.view3D ? kPieTilt : 1.0;
+    const qreal rim = l.options.view3D ? kPieRim : 0.0;
     const qreal availW = l.plot.width() - 2 * (markW + kArrow + 6);
     const qreal availH = l.plot.height() - 2 * (markH + kArrow + 6);
     const qreal rx = std::max<qreal>(8, std::min(availW / 2, availH / (2 * tilt + rim)));
@@ -309,9 +309,9 @@ void layoutBars(ChartLayout &l, const QList<ChartRow> &rows, QPaintDevice *devic
     l.axisX = left;
     l.plotRight = right;
 
-    qreal dx = l.spec.view3D ? kMaxBarDepth : 0;
+    qreal dx = l.options.view3D ? kMaxBarDepth : 0;
     qreal slot = (right - left - dx) / n;
-    if (l.spec.view3D) {
+    if (l.options.view3D) {
         dx = std::clamp(slot * 0.35, 1.5, kMaxBarDepth);
         slot = (right - left - dx) / n;
     }
@@ -422,7 +422,7 @@ void paintPie(QPainter &p, const ChartLayout &l)
     if (l.total <= 0)
         return;
     const QPen edge(QColor(0, 0, 0, 90), 1);
-    if (l.spec.view3D && l.depth > 0) {
+    if (l.options.view3D && l.depth > 0) {
         // The front half of the rim (angles -180..0 as the slices run from 90 down to -270).
         for (const ChartItem &it : l.items) {
             const double a0 = std::max(it.startAngle + it.spanAngle, -180.0);
@@ -551,10 +551,10 @@ QColor colorFor(int index)
     return QColor::fromHsv(hue, 140 + (i % 3) * 45, 235 - (i / 3 % 3) * 40);
 }
 
-ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRectF &area, QPaintDevice *device)
+ChartLayout layout(const ChartOptions &options, const QList<ChartRow> &rows, const QRectF &area, QPaintDevice *device)
 {
     ChartLayout l;
-    l.spec = spec;
+    l.options = options;
     l.area = area;
     // Text grows a little on large pages, so that a full-screen chart stays easy to read.
     l.textScale = std::clamp(std::min(area.width() / 1300.0, area.height() / 700.0), 1.0, 1.35);
@@ -566,7 +566,7 @@ ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRe
 
     const QFontMetricsF ft = metrics(l.titleFont, device);
     qreal y = area.top() + kMargin;
-    for (const QString &line : spec.title) {
+    for (const QString &line : options.title) {
         const QRectF r(area.left() + kMargin, y, area.width() - 2 * kMargin, ft.height());
         l.titleRects << r;
         l.titleTexts << ft.elidedText(line, Qt::ElideRight, r.width());
@@ -589,7 +589,7 @@ ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRe
         it.mark.text = percentText(it.percent);
         l.items << it;
     }
-    if (spec.kind == ChartSpec::Pie)
+    if (options.kind == ChartOptions::Pie)
         layoutPie(l, device);
     else
         layoutBars(l, rows, device);
@@ -605,7 +605,7 @@ void paint(QPainter &p, const ChartLayout &l)
     p.setPen(QColor(0x1F, 0x38, 0x64));
     for (int i = 0; i < l.titleRects.size(); ++i)
         p.drawText(l.titleRects[i], Qt::AlignHCenter | Qt::AlignVCenter, l.titleTexts[i]);
-    if (l.spec.kind == ChartSpec::Pie)
+    if (l.options.kind == ChartOptions::Pie)
         paintPie(p, l);
     else
         paintBars(p, l);
@@ -618,7 +618,7 @@ int itemAt(const ChartLayout &l, const QPointF &pt)
     for (int i = 0; i < l.items.size(); ++i)
         if (l.items[i].mark.rect.contains(pt))
             return i;
-    if (l.spec.kind == ChartSpec::Bars) {
+    if (l.options.kind == ChartOptions::Bars) {
         for (int i = 0; i < l.items.size(); ++i) {
             const ChartItem &it = l.items[i];
             if (it.bar.adjusted(0, -1, 0, 0).contains(pt)
@@ -652,29 +652,29 @@ int itemAt(const ChartLayout &l, const QPointF &pt)
     return -1;
 }
 
-QImage renderImage(const ChartSpec &spec, const QList<ChartRow> &rows, const QSize &size)
+QImage renderImage(const ChartOptions &options, const QList<ChartRow> &rows, const QSize &size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(3780); // 96 dpi
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     QPainter p(&image);
-    paint(p, layout(spec, rows, QRectF(QPointF(0, 0), QSizeF(size)), &image));
+    paint(p, layout(options, rows, QRectF(QPointF(0, 0), QSizeF(size)), &image));
     return image;
 }
 
-bool writePdf(const ChartSpec &spec, const QList<ChartRow> &rows, const QSize &size, const QString &path)
+bool writePdf(const ChartOptions &options, const QList<ChartRow> &rows, const QSize &size, const QString &path)
 {
     QPdfWriter writer(path);
     writer.setResolution(96);
     writer.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(spec.title.value(0));
+    writer.setTitle(options.title.value(0));
     QPainter p;
     if (!p.begin(&writer))
         return false;
     const QRectF area(0, 0, writer.width(), writer.height());
-    paint(p, layout(spec, rows, area, &writer));
+    paint(p, layout(options, rows, area, &writer));
     return p.end();
 }
 

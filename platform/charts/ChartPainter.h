@@ -14,7 +14,7 @@ class QImage;
 namespace ChartPainter {
 
 // Where every part of the chart lands in `area`; `device` measures text (nullptr: the screen).
-ChartLayout layout(const ChartSpec &spec, const QList<ChartRow> &rows, const QRectF &area,
+ChartLayout layout(const ChartOptions &options, const QList<ChartRow> &rows, const QRectF &area,
                    QPaintDevice *device = nullptr);
 
 void paint(QPainter &painter, const ChartLayout &layout);
@@ -29,10 +29,10 @@ QString percentText(double percent);
 QColor colorFor(int index);
 
 // The chart on a white background; an image of 96 dpi.
-QImage renderImage(const ChartSpec &spec, const QList<ChartRow> &rows, const QSize &size);
+QImage renderImage(const ChartOptions &options, const QList<ChartRow> &rows, const QSize &size);
 
 // The chart as a one-page PDF of the given size in pixels of 96 dpi. Returns false when the
 // file cannot be written.
-bool writePdf(const ChartSpec &spec, const QList<ChartRow> &rows, const QSize &size, const QString &path);
+bool writePdf(const ChartOptions &options, const QList<ChartRow> &rows, const QSize &size, const QString &path);
 
 } // namespace ChartPainter

@@ -34,9 +34,9 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent)
     updateActions();
 }
 
-void ChartView::setSpec(const ChartSpec &spec)
+void ChartView::setOptions(const ChartOptions &options)
 {
-    m_spec = spec;
+    m_options = options;
     m_layoutValid = false;
     update();
 }
@@ -70,7 +70,7 @@ const ChartLayout &ChartView::chartLayout() const
     if (!m_layoutValid || m_layoutSize != size()) {
         m_layoutSize = size();
         m_layout = m_blank ? ChartLayout{}
-                           : ChartPainter::layout(m_spec, m_rows, QRectF(rect()), const_cast<ChartView *>(this));
+                           : ChartPainter::layout(m_options, m_rows, QRectF(rect()), const_cast<ChartView *>(this));
         m_layoutValid = true;
     }
     return m_layout;
@@ -92,7 +92,7 @@ QString ChartView::toolTipAt(const QPointF &point) const
 
 QImage ChartView::picture() const
 {
-    return ChartPainter::renderImage(m_spec, m_blank ? QList<ChartRow>{} : m_rows, size());
+    return ChartPainter::renderImage(m_options, m_blank ? QList<ChartRow>{} : m_rows, size());
 }
 
 void ChartView::copyPicture() const
@@ -108,7 +108,7 @@ void ChartView::savePng(const QString &path) const
 
 void ChartView::savePdf(const QString &path) const
 {
-    if (!ChartPainter::writePdf(m_spec, m_blank ? QList<ChartRow>{} : m_rows, size(), path))
+    if (!ChartPainter::writePdf(m_options, m_blank ? QList<ChartRow>{} : m_rows, size(), path))
         throw std::runtime_error(QStringLiteral("บันทึกไฟล์ไม่ได้: %1").arg(QDir::toNativeSeparators(path)).toStdString());
 }
 

@@ -13,8 +13,8 @@ class ChartView : public QWidget {
 public:
     explicit ChartView(QWidget *parent = nullptr);
 
-    void setSpec(const ChartSpec &spec);
-    const ChartSpec &spec() const { return m_spec; }
+    void setOptions(const ChartOptions &options);
+    const ChartOptions &options() const { return m_options; }
 
     // Shows rows (an empty list is an empty chart with its title).
     void setRows(const QList<ChartRow> &rows);
@@ -43,7 +43,7 @@ private:
     void askAndSave(bool pdf);
     void updateActions();
 
-    ChartSpec m_spec;
+    ChartOptions m_options;
     QList<ChartRow> m_rows;
     bool m_blank = true;
     mutable ChartLayout m_layout;

@@ -32,21 +32,21 @@ int main(int argc, char *argv[])
         crowded << ChartRow{QStringLiteral("เล็ก %1").arg(i + 1), 1 + i % 3};
     struct Sample {
         const char *name;
-        ChartSpec::Kind kind;
+        ChartOptions::Kind kind;
         bool view3D;
         const QList<ChartRow> *rows;
-    } samples[] = {{"pie3d", ChartSpec::Pie, true, &few},
-                   {"pieflat", ChartSpec::Pie, false, &few},
-                   {"bars", ChartSpec::Bars, true, &few},
-                   {"bars80", ChartSpec::Bars, true, &many},
-                   {"crowded", ChartSpec::Pie, true, &crowded}};
+    } samples[] = {{"pie3d", ChartOptions::Pie, true, &few},
+                   {"pieflat", ChartOptions::Pie, false, &few},
+                   {"bars", ChartOptions::Bars, true, &few},
+                   {"bars80", ChartOptions::Bars, true, &many},
+                   {"crowded", ChartOptions::Pie, true, &crowded}};
     for (const Sample &s : samples) {
-        ChartSpec spec;
-        spec.kind = s.kind;
-        spec.view3D = s.view3D;
-        spec.title = {QStringLiteral("กราฟสรุปจำนวนเรื่องร้องเรียนแยกตามตัวอย่าง"), QString()};
-        spec.reverseLegend = s.kind == ChartSpec::Bars;
-        ChartPainter::renderImage(spec, *s.rows, size).save(out.filePath(QString::fromLatin1(s.name) + ".png"));
+        ChartOptions options;
+        options.kind = s.kind;
+        options.view3D = s.view3D;
+        options.title = {QStringLiteral("กราฟสรุปจำนวนเรื่องร้องเรียนแยกตามตัวอย่าง"), QString()};
+        options.reverseLegend = s.kind == ChartOptions::Bars;
+        ChartPainter::renderImage(options, *s.rows, size).save(out.filePath(QString::fromLatin1(s.name) + ".png"));
     }
     return 0;
 }

@@ -29,19 +29,19 @@ QList<ChartRow> makeRows(int n, int seed = 7)
     return rows;
 }
 
-ChartSpec pieSpec(bool view3D)
+ChartOptions pieOptions(bool view3D)
 {
-    ChartSpec s;
-    s.kind = ChartSpec::Pie;
+    ChartOptions s;
+    s.kind = ChartOptions::Pie;
     s.view3D = view3D;
     s.title = {QStringLiteral("กราฟสรุปจำนวนเรื่องร้องเรียนแยกตามประเภทการร้องเรียน"), QString()};
     return s;
 }
 
-ChartSpec barSpec(bool view3D = true)
+ChartOptions barOptions(bool view3D = true)
 {
-    ChartSpec s;
-    s.kind = ChartSpec::Bars;
+    ChartOptions s;
+    s.kind = ChartOptions::Bars;
     s.view3D = view3D;
     s.title = {QStringLiteral("กราฟสรุปจำนวนเรื่องร้องเรียนแยกตามพื้นที่")};
     s.reverseLegend = true;
@@ -49,9 +49,9 @@ ChartSpec barSpec(bool view3D = true)
     return s;
 }
 
-ChartLayout layoutOf(const ChartSpec &spec, const QList<ChartRow> &rows, QSize size)
+ChartLayout layoutOf(const ChartOptions &options, const QList<ChartRow> &rows, QSize size)
 {
-    return ChartPainter::layout(spec, rows, QRectF(QPointF(0, 0), QSizeF(size)));
+    return ChartPainter::layout(options, rows, QRectF(QPointF(0, 0), QSizeF(size)));
 }
 
 bool inside(const QRectF &outer, const QRectF &inner)
@@ -92,11 +92,11 @@ private slots:
         QFETCH(QSize, size);
         const QList<ChartRow> rows = makeRows(5);
         // The disc's height to width is fixed by the view alone (a square page shows it).
-        const ChartLayout square = layoutOf(pieSpec(view3D), rows, QSize(800, 800));
+        const ChartLayout square = layoutOf(pieOptions(view3D), rows, QSize(800, 800));
         const double expected = square.pie.height() / square.pie.width();
         if (!view3D)
             QCOMPARE(expected, 1.0);
-        const ChartLayout l = layoutOf(pieSpec(view3D), rows, size);
+        const ChartLayout l = layoutOf(pieOptions(view3D), rows, size);
         QVERIFY(l.pie.width() > 50);
         QVERIFY2(std::abs(l.pie.height() / l.pie.width() - expected) < 0.01,
                  qPrintable(QStringLiteral("%1 x %2").arg(l.pie.width()).arg(l.pie.height())));
@@ -109,16 +109,16 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("count");
-        QTest::newRow("pie of 6") << int(ChartSpec::Pie) << 6;
-        QTest::newRow("bars of 16") << int(ChartSpec::Bars) << 16;
-        QTest::newRow("bars of 80") << int(ChartSpec::Bars) << 80;
+        QTest::newRow("pie of 6") << int(ChartOptions::Pie) << 6;
+        QTest::newRow("bars of 16") << int(ChartOptions::Bars) << 16;
+        QTest::newRow("bars of 80") << int(ChartOptions::Bars) << 80;
     }
     void everySliceAndBarHasItsOwnColour()
     {
         QFETCH(int, kind);
         QFETCH(int, count);
-        ChartSpec spec = kind == ChartSpec::Pie ? pieSpec(true) : barSpec();
-        const ChartLayout l = layoutOf(spec, makeRows(count), QSize(1366, 768));
+        ChartOptions options = kind == ChartOptions::Pie ? pieOptions(true) : barOptions();
+        const ChartLayout l = layoutOf(options, makeRows(count), QSize(1366, 768));
         QCOMPARE(l.items.size(), count);
         for (int i = 0; i < count; ++i)
             for (int j = i + 1; j < count; ++j) {
@@ -135,10 +135,10 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QList<qint64>>("counts");
-        QTest::newRow("thirds") << int(ChartSpec::Pie) << QList<qint64>{1, 1, 1};
-        QTest::newRow("one slice") << int(ChartSpec::Pie) << QList<qint64>{42};
-        QTest::newRow("tiny slices") << int(ChartSpec::Pie) << QList<qint64>{5000, 3, 2, 1, 1, 1, 1, 1, 1};
-        QTest::newRow("bars") << int(ChartSpec::Bars) << QList<qint64>{120345, 2, 98000, 15, 7};
+        QTest::newRow("thirds") << int(ChartOptions::Pie) << QList<qint64>{1, 1, 1};
+        QTest::newRow("one slice") << int(ChartOptions::Pie) << QList<qint64>{42};
+        QTest::newRow("tiny slices") << int(ChartOptions::Pie) << QList<qint64>{5000, 3, 2, 1, 1, 1, 1, 1, 1};
+        QTest::newRow("bars") << int(ChartOptions::Bars) << QList<qint64>{120345, 2, 98000, 15, 7};
     }
     void marksArePercentagesThatAddUp()
     {
@@ -150,7 +150,7 @@ private slots:
             rows << ChartRow{QStringLiteral("กลุ่ม %1").arg(rows.size() + 1), c};
             total += c;
         }
-        const ChartLayout l = layoutOf(kind == ChartSpec::Pie ? pieSpec(true) : barSpec(), rows, QSize(1000, 600));
+        const ChartLayout l = layoutOf(kind == ChartOptions::Pie ? pieOptions(true) : barOptions(), rows, QSize(1000, 600));
         const QRegularExpression percent(QStringLiteral("^(\\d{1,3}\\.\\d)%$"));
         double sum = 0;
         for (const ChartItem &it : l.items) {
@@ -164,7 +164,7 @@ private slots:
             QVERIFY2(len > 4 && len < std::max(120.0, 0.3 * l.pie.width()), qPrintable(QString::number(len)));
         }
         QVERIFY(std::abs(sum - 100.0) <= 0.05 * l.items.size() + 1e-9);
-        if (kind == ChartSpec::Pie) {
+        if (kind == ChartOptions::Pie) {
             double span = 0;
             for (const ChartItem &it : l.items)
                 span += it.spanAngle;
@@ -177,10 +177,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("pie of 12 small") << int(ChartSpec::Pie) << 12 << QSize(1366, 768);
-        QTest::newRow("bars of 12") << int(ChartSpec::Bars) << 12 << QSize(1366, 768);
-        QTest::newRow("bars of 80") << int(ChartSpec::Bars) << 80 << QSize(1366, 768);
-        QTest::newRow("bars of 80, large") << int(ChartSpec::Bars) << 80 << QSize(1920, 1080);
+        QTest::newRow("pie of 12 small") << int(ChartOptions::Pie) << 12 << QSize(1366, 768);
+        QTest::newRow("bars of 12") << int(ChartOptions::Bars) << 12 << QSize(1366, 768);
+        QTest::newRow("bars of 80") << int(ChartOptions::Bars) << 80 << QSize(1366, 768);
+        QTest::newRow("bars of 80, large") << int(ChartOptions::Bars) << 80 << QSize(1920, 1080);
     }
     void marksDoNotOverlap()
     {
@@ -188,10 +188,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(QSize, size);
         QList<ChartRow> rows = makeRows(count);
-        if (kind == ChartSpec::Pie)
+        if (kind == ChartOptions::Pie)
             for (int i = 1; i < rows.size(); ++i)
                 rows[i].count = 1 + i % 3; // one big slice and many thin ones
-        const ChartLayout l = layoutOf(kind == ChartSpec::Pie ? pieSpec(true) : barSpec(), rows, size);
+        const ChartLayout l = layoutOf(kind == ChartOptions::Pie ? pieOptions(true) : barOptions(), rows, size);
         QList<QRectF> marks;
         for (const ChartItem &it : l.items) {
             marks << it.mark.rect;
@@ -204,7 +204,7 @@ private slots:
     void barsThinOutRatherThanOverlap()
     {
         const QList<ChartRow> rows = makeRows(80);
-        const ChartLayout l = layoutOf(barSpec(), rows, QSize(1366, 768));
+        const ChartLayout l = layoutOf(barOptions(), rows, QSize(1366, 768));
         qint64 maxCount = 0;
         for (const ChartRow &r : rows)
             maxCount = std::max(maxCount, r.count);
@@ -220,14 +220,14 @@ private slots:
             QVERIFY(QLineF(it.bar.bottomLeft(), QPointF(it.bar.left(), l.baseline)).length() < 0.5);
         }
         // Flat bars have no faces.
-        const ChartLayout flat = layoutOf(barSpec(false), rows, QSize(1366, 768));
+        const ChartLayout flat = layoutOf(barOptions(false), rows, QSize(1366, 768));
         QVERIFY(flat.items[0].top.isEmpty());
     }
 
     void legendListsLabelsInReverseWithItsSpacing()
     {
         const QList<ChartRow> rows = makeRows(6);
-        const ChartLayout l = layoutOf(barSpec(), rows, QSize(1366, 768));
+        const ChartLayout l = layoutOf(barOptions(), rows, QSize(1366, 768));
         QCOMPARE(l.legend.size(), 6);
         for (int k = 0; k < 6; ++k) {
             QCOMPARE(l.legend[k].row, 5 - k);
@@ -235,7 +235,7 @@ private slots:
         }
         for (int k = 1; k < 6; ++k)
             QVERIFY(std::abs(l.legend[k].textRect.top() - l.legend[k - 1].textRect.bottom() - 5) < 0.01);
-        ChartSpec forward = pieSpec(true);
+        ChartOptions forward = pieOptions(true);
         const ChartLayout p = layoutOf(forward, rows, QSize(1366, 768));
         QCOMPARE(p.legend.first().row, 0);
     }
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QSize, size);
         QList<ChartRow> rows = makeRows(count);
         rows[3].label = QStringLiteral("ชื่อกลุ่มที่ยาวมากเกินกว่าที่คำอธิบายจะแสดงได้ทั้งหมดในช่องเดียว").repeated(4);
-        const ChartLayout l = layoutOf(barSpec(), rows, size);
+        const ChartLayout l = layoutOf(barOptions(), rows, size);
         QVERIFY(inside(l.area, l.legendRect));
         QVERIFY(l.legendRect.right() < l.area.right());
         QVERIFY(l.plot.right() < l.legendRect.left());
@@ -278,12 +278,12 @@ private slots:
 
     void emptyRowsShowTheTitleOnly()
     {
-        for (const ChartSpec &spec : {pieSpec(true), barSpec()}) {
-            const ChartLayout l = layoutOf(spec, {}, QSize(800, 600));
+        for (const ChartOptions &options : {pieOptions(true), barOptions()}) {
+            const ChartLayout l = layoutOf(options, {}, QSize(800, 600));
             QVERIFY(l.items.isEmpty());
             QVERIFY(l.legend.isEmpty());
-            QCOMPARE(l.titleTexts, spec.title);
-            QImage img = ChartPainter::renderImage(spec, {}, QSize(800, 600));
+            QCOMPARE(l.titleTexts, options.title);
+            QImage img = ChartPainter::renderImage(options, {}, QSize(800, 600));
             QVERIFY(!img.isNull());
         }
     }
@@ -291,7 +291,7 @@ private slots:
     void itemUnderThePointer()
     {
         const QList<ChartRow> rows = makeRows(5);
-        const ChartLayout pie = layoutOf(pieSpec(true), rows, QSize(900, 600));
+        const ChartLayout pie = layoutOf(pieOptions(true), rows, QSize(900, 600));
         for (int i = 0; i < pie.items.size(); ++i) {
             const ChartItem &it = pie.items[i];
             const double mid = qDegreesToRadians(it.startAngle + it.spanAngle / 2);
@@ -301,7 +301,7 @@ private slots:
             QCOMPARE(ChartPainter::itemAt(pie, it.mark.rect.center()), i);
         }
         QCOMPARE(ChartPainter::itemAt(pie, QPointF(2, 2)), -1);
-        const ChartLayout bars = layoutOf(barSpec(), rows, QSize(900, 600));
+        const ChartLayout bars = layoutOf(barOptions(), rows, QSize(900, 600));
         for (int i = 0; i < bars.items.size(); ++i)
             QCOMPARE(ChartPainter::itemAt(bars, bars.items[i].bar.center()), i);
     }
@@ -310,11 +310,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("pie.png"));
-        const QImage img = ChartPainter::renderImage(pieSpec(true), makeRows(5), QSize(1000, 700));
+        const QImage img = ChartPainter::renderImage(pieOptions(true), makeRows(5), QSize(1000, 700));
         QVERIFY(img.save(path));
         QImage back(path);
         QCOMPARE(back.size(), QSize(1000, 700));
-        const ChartLayout l = layoutOf(pieSpec(true), makeRows(5), QSize(1000, 700));
+        const ChartLayout l = layoutOf(pieOptions(true), makeRows(5), QSize(1000, 700));
         // Something is painted in the title's box and in the pie; the corner stays white.
         auto nonWhite = [&](const QRectF &r) {
             int n = 0;
@@ -340,7 +340,7 @@ private slots:
             QVERIFY(v.actions().contains(a));
         }
         QCOMPARE(v.findChild<QAction *>(QStringLiteral("actCopyPicture"))->text(), QStringLiteral("คัดลอกรูปภาพ"));
-        v.setSpec(barSpec());
+        v.setOptions(barOptions());
         v.setRows({{QStringLiteral("ถนน"), 1234}, {QStringLiteral("ไฟฟ้า"), 766}});
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
