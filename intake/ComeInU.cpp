@@ -39,10 +39,7 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     ComeInFrm = this;
     ui.setupUi(this);
     setUpListWindow(this, ui.bottomBar);
-    ui.txtAdmin->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f3f77;"));
-    ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));
-    ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());
-    ui.txtID2->setAccessibleName(QStringLiteral("รหัส"));
+    setUpComplaintEditors(ui);
 
     ListQr.setSql(IntakeStatements::waitingList());
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });

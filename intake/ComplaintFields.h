@@ -6,6 +6,16 @@
 
 #include <QString>
 
+// Names for assistive tools and the officer's name in bold, as both windows show them.
+template <class Form>
+void setUpComplaintEditors(Form &ui)
+{
+    ui.txtAdmin->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f3f77;"));
+    ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));
+    ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());
+    ui.txtID2->setAccessibleName(QStringLiteral("รหัส"));
+}
+
 // The filed complaint, from the list's current row, and the lookups of the record's choices.
 template <class Form>
 DataBinder *bindComplaintFields(Query *list, Form &ui, QObject *owner)

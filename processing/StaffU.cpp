@@ -50,10 +50,7 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     StaffFrm = this;
     ui.setupUi(this);
     setUpListWindow(this, ui.bottomBar);
-    ui.txtAdmin->setStyleSheet(QStringLiteral("font-weight: bold; color: #1f3f77;"));
-    ui.txtSearch->setAccessibleName(QStringLiteral("ค้นหา"));
-    ui.cxGrid1DBTableView1->setAccessibleName(ui.cxGroupBox1->title());
-    ui.txtID2->setAccessibleName(QStringLiteral("รหัส"));
+    setUpComplaintEditors(ui);
 
     ListQr.setSql(S::pendingList());
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
@@ -214,21 +211,8 @@ void TStaffFrm::ListQrAfterOpen(Query &query) { ui.txtCount->setText(S::countTex
 
 // A connection the server dropped is opened again before the next action uses it, so that the
 // officer's entries can be stored once the server is back.
-void TStaffFrm::reconnectIfLost()
-{
-    Connection *connection = ListQr.connection();
-    if (connection && !connection->isOpen()) {
-        try {
-            connection->open();
-        } catch (const DbError &e) { // the server still away: say so, not only the client's text
-            throw DbError(Connection::lostText(e.text()), e.code());
-        }
-    }
-}
-
 bool TStaffFrm::hasRight()
 {
-    reconnectIfLost();
     ChkAdminQr.setSql(S::rightsCheck());
     ChkAdminQr.setParam(kCid, ui.txtCID2->text());
     ChkAdminQr.open();
@@ -285,7 +269,6 @@ void TStaffFrm::cxGrid1DBTableView1CellClick()
         const QVariant id = ListQr.currentRow() >= 0 ? ListQr.value(kId) : QVariant();
         ReportQr.close();
         ReportQr.setParam(kId, id.isNull() ? QVariant() : QVariant(id.toString()));
-        reconnectIfLost();
         ReportQr.open();
     });
 }
@@ -302,7 +285,6 @@ void TStaffFrm::cxButton2Click()
         ui.cxPageControl1->setTabEnabled(1, true);
         ui.cxPageControl1->setCurrentIndex(1);
 
-        reconnectIfLost();
         m_cascade->openLists();
         ActionQr.reopen();
         PersonQr.reopen();
@@ -332,7 +314,6 @@ void TStaffFrm::cxButton3Click()
     guarded(this, [this] {
         ui.cxPageControl1->setTabEnabled(2, true);
         ui.cxPageControl1->setCurrentIndex(2);
-        reconnectIfLost();
         StatusQr.reopen();
     });
 }
@@ -343,7 +324,6 @@ void TStaffFrm::saveStep(int step)
         if (!DataQr.isActive() || DataQr.currentRow() < 0)
             refuse(S::noHandlingRecord());
         DataQr.edit();
-        reconnectIfLost();
         // A complaint withdrawn by its filing channel meanwhile gets nothing written for it.
         const QVariant id = DataQr.value(kId);
         Query complaint(ListQr.connection());

@@ -69,7 +69,6 @@ private:
     bool hasRight();
     void readList(const QString &sql, const QString &pattern);
     void saveStep(int step);
-    void reconnectIfLost();
     void setupList();
     void setupBindings();
     void takeUserFromStatusBar();

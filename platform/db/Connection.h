@@ -42,8 +42,6 @@ public:
     // so that the next open() reconnects.
     [[noreturn]] void raiseError();
     [[noreturn]] void raiseError(unsigned code, const QString &text);
-    // What the officer reads when the server cannot be reached: entries kept, try again.
-    static QString lostText(const QString &serverText);
 
 signals:
     void opened();
@@ -51,6 +49,8 @@ signals:
 
 private:
     void closeIfOpen();
+    // What the officer reads when the server cannot be reached: entries kept, try again.
+    static QString lostText(const QString &serverText);
 
     st_mysql *m_handle = nullptr;
     QString m_server;
