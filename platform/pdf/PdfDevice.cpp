@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,69 @@ QByteArray pangoFamilies(const QFont &font)
     return families.join(QLatin1Char(',')).toUtf8();
 }
 
+
+
+// The glyphs of one Pango run, each cluster (a base letter with its marks, or what the font
+// made of them) written with the text it stands for. The cluster's text goes with its letters
+// (the glyphs that advance the pen) and its marks carry none: a reader then places the whole
+// text over the letters, whichever way the font shifted the marks (TLWG fonts move a tone mark
+// left of a tall letter, which readers otherwise take for a gap or for overprinting).
+void showRun(cairo_t *cr, const char *text, PangoGlyphItem *run, double &x)
+{
+    PangoItem *item = run->item;
+    PangoGlyphString *string = run->glyphs;
+    if (item->analysis.level % 2) { // right to left: Pango's own way
+        cairo_move_to(cr, x, 0);
+        pango_cairo_show_glyph_item(cr, text, run);
+        x += double(pango_glyph_string_get_width(string)) / PANGO_SCALE;
+        return;
+    }
+    const char *runText = text + item->offset;
+    struct Group {
+        int from, to; // bytes of runText
+        std::vector<cairo_glyph_t> letters, marks;
+    };
+    std::vector<Group> groups;
+    int pen = 0; // pango units from the run's start
+    for (int i = 0; i < string->num_glyphs;) {
+        const int from = string->log_clusters[i];
+        int next = i;
+        while (next < string->num_glyphs && string->log_clusters[next] == from)
+            ++next;
+        Group cluster{from, next < string->num_glyphs ? string->log_clusters[next] : item->length, {}, {}};
+        for (int g = i; g < next; ++g) {
+            const PangoGlyphInfo &info = string->glyphs[g];
+            if (info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                (info.geometry.width > 0 ? cluster.letters : cluster.marks)
+                    .push_back({info.glyph, x + double(pen + info.geometry.x_offset) / PANGO_SCALE,
+                                double(info.geometry.y_offset) / PANGO_SCALE});
+            pen += info.geometry.width;
+        }
+        // Marks that Pango shaped as clusters of their own join the letter they sit on.
+        if (cluster.letters.empty() && !groups.empty()) {
+            groups.back().to = cluster.to;
+            groups.back().marks.insert(groups.back().marks.end(), cluster.marks.begin(), cluster.marks.end());
+        } else {
+            groups.push_back(std::move(cluster));
+        }
+        i = next;
+    }
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    for (Group &g : groups) {
+        if (g.letters.empty())
+            g.letters.swap(g.marks); // marks alone keep their text
+        clusters.push_back({g.to - g.from, int(g.letters.size())});
+        if (!g.marks.empty())
+            clusters.push_back({0, int(g.marks.size())});
+        glyphs.insert(glyphs.end(), g.letters.begin(), g.letters.end());
+        glyphs.insert(glyphs.end(), g.marks.begin(), g.marks.end());
+    }
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+    cairo_show_text_glyphs(cr, runText, item->length, glyphs.data(), int(glyphs.size()), clusters.data(),
+                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+    x += double(pen) / PANGO_SCALE;
+}
 
 } // namespace
 
@@ -249,9 +313,10 @@ public:
         const double width = double(logical.width) / PANGO_SCALE;
         if (width > 0 && item.width() > 0 && qAbs(item.width() / width - 1) < 0.1)
             cairo_scale(m_cr, item.width() / width, 1);
-        cairo_move_to(m_cr, 0, 0);
         setColor(m_pen.color());
-        pango_cairo_show_layout_line(m_cr, line);
+        double x = 0;
+        for (GSList *run = line->runs; run; run = run->next)
+            showRun(m_cr, pango_layout_get_text(layout), static_cast<PangoGlyphItem *>(run->data), x);
 
         g_object_unref(layout);
         pango_font_description_free(description);
@@ -374,9 +439,10 @@ PdfDevice::PdfDevice(const QString &path, const QSizeF &pageSizeMm, int dpi)
         m_error = m_file->out.errorString();
         return;
     }
+    // Whole points, as Qt's writer gives A4 (595 x 842): readers draw no sliver at the edge.
     const double points = 72.0 / kMmPerInch;
-    m_file->surface = cairo_pdf_surface_create_for_stream(&File::write, m_file.get(), pageSizeMm.width() * points,
-                                                          pageSizeMm.height() * points);
+    m_file->surface = cairo_pdf_surface_create_for_stream(&File::write, m_file.get(), qRound(pageSizeMm.width() * points),
+                                                          qRound(pageSizeMm.height() * points));
     m_file->cr = cairo_create(m_file->surface);
     if (cairo_status(m_file->cr) != CAIRO_STATUS_SUCCESS)
         m_error = QString::fromUtf8(cairo_status_to_string(cairo_status(m_file->cr)));

@@ -475,7 +475,7 @@ void ComplaintFormTest::textLayerReadsBackAsWritten_data()
     QTest::newRow("sub-district: ฎ with upper vowel") << QStringLiteral("tmb") << QStringLiteral("ฎีกา");
     QTest::newRow("district: ฎ") << QStringLiteral("amp") << QStringLiteral("กฎหมาย");
     QTest::newRow("province: ฐ") << QStringLiteral("chw") << QStringLiteral("ฐานะ");
-    QTest::newRow("sara am") << QStringLiteral("home_name") << QStringLiteral("น้ำคำ");
+    QTest::newRow("sara am") << QStringLiteral("amp") << QStringLiteral("น้ำคำ");
 }
 
 // Copied or searched, every word comes back as it was written: no private-use code points for
@@ -544,7 +544,8 @@ void ComplaintFormTest::fullTextWrapsAtAnyLetter()
     const PdfText pdf = render(dir, row, QDate(2024, 4, 1), &pdfPath);
 
     const double left = kMargin + 6.085, right = left + 184.150;
-    const QStringList lines = textOf(pdfPath, QRectF(left, kDetail, 184.150, kFooter - kDetail)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = textOf(pdfPath, QRectF(left, kDetail, 184.150, kFooter - kDetail))
+                                  .split(QRegularExpression(QStringLiteral("[\\n\\f]")), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() >= 5, qPrintable(lines.join(QLatin1Char('\n'))));
     for (const QString &line : lines)
         QVERIFY2(!line.isEmpty() && !line.front().isMark(), qPrintable(line));
