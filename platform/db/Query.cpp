@@ -5,6 +5,7 @@
 #include "SqlParams.h"
 #include "ResultStore.h"
 #include "Statement.h"
+#include "platform/models/Ordering.h"
 
 #include <algorithm>
 #include <numeric>
@@ -172,33 +173,16 @@ int Query::locate(const QString &field, const QVariant &value) const
 
 QVector<int> Query::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
 {
-    const int n = recordCount();
-    QVector<int> rows(n);
-    std::iota(rows.begin(), rows.end(), 0);
-    if (column < 0 || column >= fieldCount())
+    if (column < 0 || column >= fieldCount()) {
+        QVector<int> rows(recordCount());
+        std::iota(rows.begin(), rows.end(), 0);
         return rows;
+    }
     // On the typed arrays unless the row being edited holds another value there.
     const bool editedHere = isEditing() && m_buffer.value(column) != m_rows->value(m_current, column);
     if (!editedHere && m_rows->isTyped(column))
         return m_rows->sortedRows(column, order, collator);
-    const int type = m_fields.at(column).type;
-    // -1, 0, 1 with NULL below every value.
-    auto compare = [&](const QVariant &a, const QVariant &b) -> int {
-        if (a.isNull() || b.isNull())
-            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-        if (type == QMetaType::QString)
-            return collator.compare(a.toString(), b.toString());
-        const QPartialOrdering o = QVariant::compare(a, b);
-        return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
-    };
-    QVector<QVariant> keys(n);
-    for (int r = 0; r < n; ++r)
-        keys[r] = value(r, column);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = compare(keys.at(a), keys.at(b));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    return rows;
+    return Ordering::sortByValue(recordCount(), order, collator, [&](int r) { return value(r, column); });
 }
 
 QVariant Query::value(const QString &field) const

@@ -1,6 +1,6 @@
 #include "GridModel.h"
 
-#include "GridSort.h"
+#include "Ordering.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -11,7 +11,7 @@ const QString emptyText = QStringLiteral("(ว่าง)");
 }
 
 GridModel::GridModel(DataSetModel *source, QObject *parent)
-    : QAbstractItemModel(parent), m_source(source), m_collator(GridSort::collator())
+    : QAbstractItemModel(parent), m_source(source), m_collator(Ordering::collator())
 {
     auto invalidate = [this] {
         m_orderValid = false;
@@ -245,7 +245,7 @@ const QVector<int> &GridModel::groupRanks(int column)
         for (int i = 0; i < n; ++i) {
             const QVariant v = q.value(sorted.at(i), field);
             // Groups hold what the filter list shows as one value (an empty text and NULL alike).
-            if (i > 0 && GridSort::compare(previous, v, m_collator) != 0
+            if (i > 0 && Ordering::compare(previous, v, m_collator) != 0
                 && filterKey(sorted.at(i - 1), column) != filterKey(sorted.at(i), column))
                 ++k;
             rank[sorted.at(i)] = k;
@@ -321,7 +321,7 @@ QList<GridModel::FilterValue> GridModel::distinctValues(int column) const
     QVector<int> idx(values.size());
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-        return GridSort::compare(values.at(a).key.isEmpty() ? QVariant() : typed.at(a),
+        return Ordering::compare(values.at(a).key.isEmpty() ? QVariant() : typed.at(a),
                                  values.at(b).key.isEmpty() ? QVariant() : typed.at(b), m_collator) < 0;
     });
     QList<FilterValue> ordered;
