@@ -124,6 +124,47 @@ void ResultStore::appendText(int c, const char *data, std::size_t size)
     setNullBit(col, m_rows, false);
 }
 
+void ResultStore::appendRows(const ResultStore &chunk)
+{
+    Q_ASSERT(chunk.m_columns.size() == m_columns.size());
+    const int n = chunk.m_rows;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        Column &col = m_columns[c];
+        const Column &from = chunk.m_columns[c];
+        Q_ASSERT(col.kind == from.kind);
+        switch (col.kind) {
+        case Kind::Int:
+        case Kind::Date:
+        case Kind::Time:
+            col.i32.insert(col.i32.end(), from.i32.begin(), from.i32.end());
+            break;
+        case Kind::Int64:
+        case Kind::DateTime:
+            col.i64.insert(col.i64.end(), from.i64.begin(), from.i64.end());
+            break;
+        case Kind::Double:
+            col.f64.insert(col.f64.end(), from.f64.begin(), from.f64.end());
+            break;
+        case Kind::Text:
+        case Kind::Bytes:
+            for (int r = 0; r < n; ++r) {
+                const quint32 id = from.textId[std::size_t(r)];
+                col.textId.push_back(id == kNoText ? kNoText : storeText(col, from.textData[id], from.textSize[id]));
+            }
+            break;
+        }
+        for (int r = 0; r < n; ++r) {
+            const std::size_t word = std::size_t(r) >> 6;
+            setNullBit(col, m_rows + r, word < from.nulls.size() && (from.nulls[word] >> (r & 63) & 1));
+        }
+    }
+    for (auto it = chunk.m_given.constBegin(); it != chunk.m_given.constEnd(); ++it) {
+        const qint64 row = it.key() / chunk.columnCount(), c = it.key() % chunk.columnCount();
+        m_given.insert((row + m_rows) * columnCount() + c, it.value());
+    }
+    m_rows += n;
+}
+
 const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t size)
 {
     if (size == 0)
