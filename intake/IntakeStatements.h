@@ -3,6 +3,7 @@
 // the tests run these same texts against the schema. User values are always bound parameters.
 
 #include <QString>
+#include <QVariant>
 
 namespace IntakeStatements {
 

@@ -3,7 +3,14 @@
 // gives up after the connect time-out. Setters follow one rule: a changed server, user, password
 // or port closes an open connection (the next open() uses the new values); a changed database is
 // selected on the open connection; an equal value changes nothing.
+//
+// The server may name several nodes of a cluster, comma-separated, each optionally with its own
+// port ("10.0.0.5,10.0.0.6:3307"). A node is used only when it is up and synced (a Galera node
+// that is joining, donating or outside the primary component is skipped); when the node is lost
+// the connection reopens on the next one that is. A session lost on the way is ended on its
+// server (KILL CONNECTION) before the new one is used, so that nothing it held stays behind.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -15,6 +22,13 @@ class Connection : public QObject {
 public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
+
+    struct Node {
+        QString host;
+        int port = 0; // 0: the connection's port
+    };
+    // The nodes the server setting names, in order.
+    static QList<Node> parseServers(const QString &server);
 
     QString server() const { return m_server; }
     int port() const { return m_port; }
@@ -34,6 +48,21 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_handle != nullptr; }
+    // Index of the node in use (or last used), and the server's id of the open session.
+    int currentNode() const { return m_node; }
+    QString currentNodeName() const;
+    quint64 sessionId() const { return m_sessionId; }
+
+    // Runs one statement without parameters and without result (transaction control).
+    void execute(const char *sql);
+    // True while a session lost without its end being seen may still be alive on a node that
+    // could not be reached: whether its last statement took effect cannot be told yet.
+    bool lostSessionUnresolved() const { return m_lostSession != 0; }
+    // Ends a session lost earlier on its own server (KILL CONNECTION) and waits until it is gone.
+    // False while its node cannot be reached but may still commit for it.
+    bool endLostSession();
+    // Whether the server is a Galera node (known after the first open).
+    bool isCluster() const { return m_cluster; }
 
     // For the query layer: the open handle, or a DbError when closed. A connection that was lost
     // (not closed on purpose) is opened again first.
@@ -46,9 +75,16 @@ public:
 signals:
     void opened();
     void closed();
+    // The connection was lost and opened again on another node: one line for the user.
+    void nodeChanged(const QString &line);
 
 private:
     void closeIfOpen();
+    // Connects to the first usable node, starting at `from` and going round the list.
+    void connectFrom(int from);
+    st_mysql *connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,
+                          bool checkState) const;
+    QString nodeName(int i) const;
     // What the officer reads when the server cannot be reached: entries kept, try again.
     static QString lostText(const QString &serverText);
 
@@ -60,4 +96,11 @@ private:
     QString m_password;
     int m_connectTimeout = 60;
     bool m_lost = false;
+    int m_node = 0;
+    quint64 m_sessionId = 0;
+    bool m_cluster = false;
+    int m_lostNode = -1;
+    quint64 m_lostSession = 0;
+    qint64 m_boot = 0;
+    qint64 m_lostBoot = 0;
 };

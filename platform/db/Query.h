@@ -12,6 +12,13 @@
 // the key from its primary-key columns); cancel() drops the changes. Moving to another row posts a
 // changed row first and drops an untouched new one. A failed post() leaves the row in its state
 // with every typed value, so it can be corrected and posted again.
+//
+// A save is one transaction: the row written and read back, then committed. When the connection
+// is lost while the commit is under way, post() finds out from the database whether it took
+// effect (the row by its key, with the written values) before it reports anything; when that
+// cannot be told yet, the next post() finds out first and never writes twice. A save that loses
+// to another saved first throws SaveConflict with what is stored; an update that loses but changed
+// none of the fields the other save changed is written again once, automatically.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
 
@@ -135,12 +142,31 @@ signals:
     void rowRemoved(int row);
 
 private:
+    // What a save wrote: enough to tell afterwards whether it is in the table.
+    struct SaveRecord {
+        QString table;
+        QList<int> keys;
+        QVector<QVariant> keyValues;
+        QList<int> columns;
+        QVector<QVariant> values;
+        bool insert = false;
+    };
+    enum class Settled { Written, NotWritten, Unknown };
+
     std::unique_ptr<Statement> run() const;
+    void saveUnit(const QString &table);
+    SaveRecord saveRecord(const QString &table, const QBitArray &writable) const;
+    Settled settle(const SaveRecord &record);
+    void settlePending();
+    // The row's stored values of `columns` by key; false when there is no such row.
+    bool readStored(const QString &table, const QList<int> &keys, const QVector<QVariant> &keyValues,
+                    const QList<int> &columns, QVector<QVariant> &out);
+    [[noreturn]] void throwConflict(const QString &table, const QBitArray &writable, const DbError &e);
     QString updateTable() const;
     QList<int> keyColumns(const QString &table) const;
     QBitArray writableColumns(const QString &table) const;
-    void postInsert(const QString &table);
-    void postUpdate(const QString &table);
+    void postInsert(const QString &table, const QBitArray &writable);
+    void postUpdate(const QString &table, const QBitArray &writable);
     void refreshFromTable(const QString &table, const QBitArray &writable);
     void setState(State s);
     void masterMoved();
@@ -164,4 +190,6 @@ private:
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
     QList<QPointer<Query>> m_details;
+    std::unique_ptr<SaveRecord> m_pending; // a save whose outcome could not be told yet
+    bool m_retryable = false;               // the last conflict left our fields untouched
 };

@@ -177,7 +177,7 @@ Statement::Statement(Connection &connection, const QString &sql) : m_connection(
     if (mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
         // The destructor does not run for a constructor that throws: free the handle here.
         const unsigned code = mysql_stmt_errno(m_stmt);
-        const QString error = QString::fromUtf8(mysql_stmt_error(m_stmt));
+        const QString error = Tis620::decode(mysql_stmt_error(m_stmt));
         mysql_stmt_close(m_stmt);
         m_stmt = nullptr;
         m_connection.raiseError(code, error);
@@ -195,7 +195,7 @@ Statement::~Statement()
 void Statement::fail()
 {
     const unsigned code = mysql_stmt_errno(m_stmt);
-    const QString text = QString::fromUtf8(mysql_stmt_error(m_stmt));
+    const QString text = Tis620::decode(mysql_stmt_error(m_stmt));
     m_connection.raiseError(code, text);
 }
 
