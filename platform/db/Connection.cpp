@@ -16,6 +16,7 @@ struct LibraryInit {
 };
 // ER_DATA_TOO_LONG: a text longer than its column (strict mode refuses it instead of cutting).
 constexpr unsigned kDataTooLong = 1406;
+constexpr unsigned kNodeNotReady = 1047;
 
 void ensureLibrary()
 {
@@ -338,6 +339,10 @@ void Connection::raiseError()
 void Connection::raiseError(unsigned code, const QString &text)
 {
     const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
+    // ER_UNKNOWN_COM_ERROR from a Galera node: it left the primary component (cut off from the
+    // others) and serves nothing more; the desk goes on at another node as after a loss.
+    if (code == kNodeNotReady && m_cluster)
+        code = CR_SERVER_LOST;
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
         || code == CR_CONN_HOST_ERROR) {
         // The session may live on at the server (a quiet link): it is ended at the next open.
