@@ -487,6 +487,7 @@ int main(int argc, char **argv)
         run.clusterDir = dir;
         for (int i = 1; QFile::exists(dir + QStringLiteral("/node%1/conn.env").arg(i)); ++i)
             run.nodes << readEnv(dir + QStringLiteral("/node%1").arg(i));
+        runDb({QStringLiteral("cluster"), QStringLiteral("start"), dir}); // every node up before the day starts
     } else {
         run.nodes << readEnv(dir);
     }

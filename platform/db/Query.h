@@ -35,6 +35,7 @@
 #include <memory>
 
 
+class DbError;
 class ResultStore;
 class Statement;
 

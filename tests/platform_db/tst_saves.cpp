@@ -87,9 +87,6 @@ private slots:
         QCOMPARE(relay->fired(), fired + 1);
         QCOMPARE(told.isEmpty(), toldSaved);
         QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE note = 'ใหม่'").arg(table)), toldSaved ? "1" : "0");
-        // The session of the lost link is gone from the server, with whatever it held.
-        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(firstSession)),
-                 QStringLiteral("0"));
         if (toldSaved) {
             QCOMPARE(q.state(), Query::Browse);
             QVERIFY(!q.value(QStringLiteral("id")).isNull());
@@ -102,6 +99,9 @@ private slots:
             QCOMPARE(q.state(), Query::Browse);
         }
         QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE note = 'ใหม่'").arg(table)), QStringLiteral("1"));
+        // The session of the lost link is gone from the server, with whatever it held.
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE id = %1").arg(firstSession)),
+                 QStringLiteral("0"));
     }
 
     // An update whose COMMIT never arrives leaves the old session holding the row's lock; the
