@@ -90,8 +90,8 @@ enum class Told { Ok, Failed, Conflict, Unknown };
 enum class Kind { Arrival, Receive, Step };
 
 struct Save {
-    Kind kind;
-    Told told;
+    Kind kind = Kind::Arrival;
+    Told told = Told::Failed;
     int complaint = 0;      // 0 for an arrival until known
     QString desk;
     QString token;          // arrival: memo_name; step: the memo written
@@ -151,6 +151,16 @@ struct Desk {
             moved = true;
         }, Qt::DirectConnection);
         clock.start();
+        // Signing in: the desk opens its connection on the first node of its list that serves.
+        while (!run.stop) {
+            try {
+                conn.open();
+                break;
+            } catch (const DbError &e) {
+                fprintf(stderr, "%s cannot connect: %s\n", qPrintable(cid), qPrintable(e.text().simplified()));
+                QThread::msleep(1000);
+            }
+        }
     }
 
     // Runs one action and keeps the time it took the desk to work again after a loss.
@@ -173,6 +183,9 @@ struct Desk {
                 lossStart = start;
             if (error)
                 *error = e.text();
+            static std::atomic<int> shown{0};
+            if (!isLost(e.code()) && !dynamic_cast<const SaveConflict *>(&e) && ++shown <= 5)
+                fprintf(stderr, "%s: %s\n", qPrintable(cid), qPrintable(e.text().simplified().left(300)));
             throw;
         }
     }
@@ -181,10 +194,10 @@ struct Desk {
 
     // post() as the save button calls it, timed; pressed again (up to three times) while the
     // desk is told the save did not take place for a lost connection.
-    Told save(Query &q, Save &record)
+    bool save(Query &q, Save &record)
     {
         Told told = Told::Failed;
-        for (int press = 0; press < 3 && !run.stop; ++press) {
+        for (int press = 0; press < 3 && (press == 0 || !run.stop); ++press) {
             QElapsedTimer t;
             t.start();
             try {
@@ -192,7 +205,7 @@ struct Desk {
                 record.micros = t.nsecsElapsed() / 1000;
                 told = Told::Ok;
                 break;
-            } catch (const SaveConflict &e) {
+            } catch (const SaveConflict &) {
                 record.micros = t.nsecsElapsed() / 1000;
                 ++run.ledger.conflicts;
                 told = Told::Conflict;
@@ -234,7 +247,8 @@ void arrivals(Run &run, double perSecond)
         } catch (const DbError &) {
             continue;
         }
-        Save s{Kind::Arrival, Told::Failed};
+        Save s;
+        s.kind = Kind::Arrival;
         s.desk = d.cid;
         s.token = QStringLiteral("เรื่องที่ %1").arg(seq);
         q.setValue(QStringLiteral("full_name"), QStringLiteral("ผู้ร้อง %1").arg(seq));
@@ -244,10 +258,8 @@ void arrivals(Run &run, double perSecond)
         q.setValue(QStringLiteral("type_org_id"), 1 + seq % 3);
         q.setValue(QStringLiteral("call_status_id"), 1 + seq % 5);
         q.setValue(QStringLiteral("DATE_TIME_UPPART"), QDateTime::currentDateTime());
-        if (d.save(q, s))
-            q.close();
-        else
-            q.close();
+        d.save(q, s);
+        q.close();
     }
 }
 
@@ -289,7 +301,8 @@ void intakeDesk(Run &run, const QString &cid, int node)
         rec.setValue(QStringLiteral("in_action_id"), 1);
         rec.setValue(QStringLiteral("complaint_status_id"), 2);
         rec.setValue(QStringLiteral("a_user"), run.officerCids.at(int(rng->bounded(run.officerCids.size()))));
-        Save s{Kind::Receive, Told::Failed};
+        Save s;
+        s.kind = Kind::Receive;
         s.complaint = id;
         s.desk = cid;
         d.save(rec, s);
@@ -328,7 +341,8 @@ void officerDesk(Run &run, const QString &cid, int node)
             const QString f = QString::fromLatin1(steps[step - 1]);
             if (!rec.isNull(f + QStringLiteral("_memo")))
                 continue; // recorded before
-            Save s{Kind::Step, Told::Failed};
+            Save s;
+        s.kind = Kind::Step;
             s.complaint = id;
             s.desk = cid;
             s.step = step;
