@@ -357,6 +357,7 @@ private slots:
         QVERIFY2(rec.last().contains(QStringLiteral("ท่านได้ลงรับเรื่องร้องเรียนนี้ไว้แล้ว")), qPrintable(rec.last()));
         QCOMPARE(nodeSql(3, db, QStringLiteral("SET SESSION wsrep_sync_wait = 1; SELECT COUNT(*) FROM data_level_detail WHERE id = 9")),
                  QStringLiteral("1"));
+        nodeSql(1, db, QStringLiteral("DELETE FROM data_level_detail WHERE id = 9; DELETE FROM data_inc WHERE id = 9"));
     }
 
     // A node killed under a connected window: the next statement fails clearly; the settings
