@@ -7,7 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "processing/ProcessingStatements.h"
-#include "tests/support/Relay.h"
+#include "tests/support/SaveRelay.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
@@ -282,7 +282,7 @@ private slots:
         Connection winner;
         configureNode(winner, 1, db);
         winner.open();
-        Relay relay(nodeEnv(2).value(QStringLiteral("VELMORA_DB_HOST")), nodeEnv(2).value(QStringLiteral("VELMORA_DB_PORT")).toInt());
+        SaveRelay relay(nodeEnv(2).value(QStringLiteral("VELMORA_DB_HOST")), nodeEnv(2).value(QStringLiteral("VELMORA_DB_PORT")).toInt());
         Connection loser;
         configureNode(loser, 2, db);
         loser.setPort(relay.port());

@@ -4,7 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "tests/support/Relay.h"
+#include "tests/support/SaveRelay.h"
 #include "tests/support/TestDb.h"
 
 #include <QTest>
@@ -14,7 +14,7 @@ class TestSaves : public QObject {
     Q_OBJECT
 
     TestDb::Params params;
-    std::unique_ptr<Relay> relay;
+    std::unique_ptr<SaveRelay> relay;
 
     QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
 
@@ -30,7 +30,7 @@ private slots:
     void initTestCase()
     {
         params = TestDb::create(QStringLiteral("t_saves"), {}, false);
-        relay = std::make_unique<Relay>(params.host, params.port);
+        relay = std::make_unique<SaveRelay>(params.host, params.port);
     }
 
     void init()

@@ -1,4 +1,4 @@
-#include "Relay.h"
+#include "SaveRelay.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -33,7 +33,7 @@ bool sendAll(int fd, const char *data, ssize_t n)
 }
 } // namespace
 
-Relay::Relay(const QString &host, int port) : m_host(host), m_targetPort(port)
+SaveRelay::SaveRelay(const QString &host, int port) : m_host(host), m_targetPort(port)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
@@ -51,7 +51,7 @@ Relay::Relay(const QString &host, int port) : m_host(host), m_targetPort(port)
     m_thread = std::thread([this] { loop(); });
 }
 
-Relay::~Relay()
+SaveRelay::~SaveRelay()
 {
     m_stop = true;
     const char c = 0;
@@ -66,49 +66,49 @@ Relay::~Relay()
     ::close(m_wake[1]);
 }
 
-void Relay::loseRequest(const QByteArray &pattern)
+void SaveRelay::loseRequest(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
     m_fault = Fault::LoseRequest;
     m_pattern = pattern;
 }
 
-void Relay::loseReply(const QByteArray &pattern)
+void SaveRelay::loseReply(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
     m_fault = Fault::LoseReply;
     m_pattern = pattern;
 }
 
-void Relay::holdRequest(const QByteArray &pattern)
+void SaveRelay::holdRequest(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
     m_fault = Fault::Hold;
     m_pattern = pattern;
 }
 
-void Relay::release()
+void SaveRelay::release()
 {
     m_release = true;
     const char c = 0;
     [[maybe_unused]] ssize_t w = ::write(m_wake[1], &c, 1);
 }
 
-void Relay::stallAfter(qint64 bytes)
+void SaveRelay::stallAfter(qint64 bytes)
 {
     std::lock_guard lock(m_mutex);
     m_fault = Fault::Stall;
     m_budget = bytes;
 }
 
-void Relay::resetAfter(qint64 bytes)
+void SaveRelay::resetAfter(qint64 bytes)
 {
     std::lock_guard lock(m_mutex);
     m_fault = Fault::Reset;
     m_budget = bytes;
 }
 
-void Relay::closePair(Pair &p, bool resetClient)
+void SaveRelay::closePair(Pair &p, bool resetClient)
 {
     if (resetClient)
         resetAndClose(p.client);
@@ -119,7 +119,7 @@ void Relay::closePair(Pair &p, bool resetClient)
     p.client = p.server = -1;
 }
 
-void Relay::loop()
+void SaveRelay::loop()
 {
     char buf[65536];
     while (!m_stop) {

@@ -1,6 +1,6 @@
 #pragma once
-// A TCP relay between the program and the test server that can misbehave on cue, as a provincial
-// link does: it passes bytes through until a fault is armed, then fires it once.
+// A TCP relay that misbehaves at a chosen packet of the program (Relay, beside it, misbehaves after
+// a number of bytes): it passes bytes through until a fault is armed, then fires it once.
 //
 // - loseRequest(p): the next packet from the client that contains p never reaches the server;
 //   the client's side is reset, the server's side is kept open and silent (the server's session
@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-class Relay {
+class SaveRelay {
 public:
-    Relay(const QString &host, int port);
-    ~Relay();
-    Relay(const Relay &) = delete;
-    Relay &operator=(const Relay &) = delete;
+    SaveRelay(const QString &host, int port);
+    ~SaveRelay();
+    SaveRelay(const SaveRelay &) = delete;
+    SaveRelay &operator=(const SaveRelay &) = delete;
 
     int port() const { return m_port; } // on 127.0.0.1
 
