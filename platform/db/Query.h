@@ -13,6 +13,13 @@
 // changed row first and drops an untouched new one. A failed post() leaves the row in its state
 // with every typed value, so it can be corrected and posted again.
 //
+// A result may also arrive in chunks read elsewhere (a worker): beginStream() sets the columns
+// and keeps the current result aside, appendStream() adds rows, endStream() completes the read
+// as open() does, abandonStream() puts the kept result back as it was.
+//
+// Every change of the rows is announced before it is made and reported after (aboutTo... then
+// the done signal), as Qt's item models need.
+//
 // A save is one transaction: the row written and read back, then committed. When the connection
 // is lost while the commit is under way, post() finds out from the database whether it took
 // effect (the row by its key, with the written values) before it reports anything; when that
@@ -21,6 +28,7 @@
 // none of the fields the other save changed is written again once, automatically.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
+#include "ResultStore.h"
 
 #include <QBitArray>
 #include <QCollator>
@@ -36,7 +44,6 @@
 
 
 class DbError;
-class ResultStore;
 class Statement;
 
 struct FieldInfo {
@@ -75,6 +82,14 @@ public:
     bool isActive() const { return m_state != Inactive; }
     // Runs a statement that returns no rows; returns the affected row count.
     quint64 execSql();
+
+    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
+    // column kinds of the fields, in order.
+    void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
+    void appendStream(const ResultStore &chunk);
+    void endStream();
+    void abandonStream();
+    bool isStreaming() const { return m_kept != nullptr; }
 
     // Called after every successful open(), before the opened() signal (count labels).
     void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
@@ -139,8 +154,13 @@ signals:
     void stateChanged(Query::State state);
     // A value of this row changed (typed, posted, cancelled); the whole row may have changed.
     void rowChanged(int row);
-    void rowInserted(int row);
-    void rowRemoved(int row);
+    // Paired: the first before the rows change, the second after.
+    void aboutToInsertRows(int first, int last);
+    void rowsInserted(int first, int last);
+    void aboutToRemoveRows(int first, int last);
+    void rowsRemoved(int first, int last);
+    void aboutToReset();
+    void resetDone();
 
 private:
     // What a save wrote: enough to tell afterwards whether it is in the table.
@@ -172,6 +192,10 @@ private:
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
+    void dropKept();
+
+    // What a streamed read replaces, kept until it completes or is abandoned.
+    struct Kept;
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -193,4 +217,6 @@ private:
     QList<QPointer<Query>> m_details;
     std::unique_ptr<SaveRecord> m_pending; // a save whose outcome could not be told yet
     bool m_retryable = false;               // the last conflict left our fields untouched
+    std::unique_ptr<Kept> m_kept;
+    int m_changing = 0; // inside an announced change of the rows
 };
