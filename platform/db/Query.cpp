@@ -86,6 +86,7 @@ void Query::open()
 
 void Query::close()
 {
+    stopRead();
     if (m_state == Inactive)
         return;
     m_rows->clear();

@@ -14,6 +14,7 @@
 // with every typed value, so it can be corrected and posted again.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
+#include "ResultStore.h"
 
 #include <QBitArray>
 #include <QCollator>
@@ -28,7 +29,7 @@
 #include <memory>
 
 
-class ResultStore;
+class ReadTask;
 class Statement;
 
 struct FieldInfo {
@@ -67,6 +68,20 @@ public:
     bool isActive() const { return m_state != Inactive; }
     // Runs a statement that returns no rows; returns the affected row count.
     quint64 execSql();
+
+    // Reads the result off this thread (a worker with a connection of its own) and streams the
+    // rows in as they arrive; the window stays responsive. Reading while a read runs starts
+    // over. After a cancel or a failure the previous result is back as it was.
+    void openAsync();
+    void cancelRead();
+    bool isReading() const;
+
+    // Streaming a result in: begin keeps the current result aside, append adds rows, end
+    // completes the read as open() does, abandon restores the kept result.
+    void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
+    void appendStream(const ResultStore &chunk);
+    void endStream();
+    void abandonStream();
 
     // Called after every successful open(), before the opened() signal (count labels).
     void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
@@ -133,6 +148,11 @@ signals:
     void rowChanged(int row);
     void rowInserted(int row);
     void rowRemoved(int row);
+    // A read by openAsync(): rows received so far, then exactly one of the three endings.
+    void readProgress(int rows);
+    void readFinished();
+    void readFailed(const QString &message);
+    void readCancelled();
 
 private:
     std::unique_ptr<Statement> run() const;
@@ -145,6 +165,9 @@ private:
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -164,4 +187,6 @@ private:
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
     QList<QPointer<Query>> m_details;
+    QPointer<ReadTask> m_read;
+    bool m_readBegun = false; // the read's columns came: the previous result is kept aside
 };
