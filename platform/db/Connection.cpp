@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "LinkWatch.h"
 #include "Tis620.h"
 
 #include <mysql.h>
@@ -28,48 +29,67 @@ Connection::Connection(QObject *parent) : QObject(parent) { ensureLibrary(); }
 
 Connection::~Connection() { closeIfOpen(); }
 
+void Connection::setSettings(const ConnectionSettings &settings)
+{
+    setServer(settings.server);
+    setPort(settings.port);
+    setUsername(settings.username);
+    setPassword(settings.password);
+    setDatabase(settings.database);
+    setConnectTimeout(settings.connectTimeout);
+    setSilenceSeconds(settings.silenceSeconds);
+}
+
+void Connection::setSilenceSeconds(int seconds)
+{
+    m_settings.silenceSeconds = seconds;
+    if (m_link)
+        m_link->limitMs = qint64(qMax(1, seconds)) * 1000;
+}
+
 void Connection::setServer(const QString &server)
 {
-    if (server == m_server)
+    if (server == m_settings.server)
         return;
     closeIfOpen();
-    m_server = server;
+    m_settings.server = server;
 }
 
 void Connection::setPort(int port)
 {
-    if (port == m_port)
+    if (port == m_settings.port)
         return;
     closeIfOpen();
-    m_port = port;
+    m_settings.port = port;
 }
 
 void Connection::setUsername(const QString &username)
 {
-    if (username == m_username)
+    if (username == m_settings.username)
         return;
     closeIfOpen();
-    m_username = username;
+    m_settings.username = username;
 }
 
 void Connection::setPassword(const QString &password)
 {
-    if (password == m_password)
+    if (password == m_settings.password)
         return;
     closeIfOpen();
-    m_password = password;
+    m_settings.password = password;
 }
 
 void Connection::setDatabase(const QString &database)
 {
-    if (database == m_database)
+    if (database == m_settings.database)
         return;
     if (m_handle) {
         const QByteArray name = Tis620::encode(database);
+        Wait wait(*this);
         if (mysql_select_db(m_handle, name.constData()) != 0)
             raiseError();
     }
-    m_database = database;
+    m_settings.database = database;
 }
 
 QList<Connection::Node> Connection::parseServers(const QString &server)
@@ -103,7 +123,7 @@ QList<Connection::Node> Connection::parseServers(const QString &server)
 
 QString Connection::currentNodeName() const
 {
-    const QList<Node> nodes = parseServers(m_server);
+    const QList<Node> nodes = parseServers(m_settings.server);
     const Node &n = nodes.at(qBound(0, m_node, int(nodes.size()) - 1));
     return n.port ? QStringLiteral("%1:%2").arg(n.host).arg(n.port) : n.host;
 }
@@ -142,27 +162,10 @@ bool sameBoot(qint64 a, qint64 b) { return a != 0 && b != 0 && qAbs(a - b) <= 2;
 MYSQL *Connection::connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,
                                bool checkState) const
 {
-    MYSQL *h = mysql_init(nullptr);
+    MYSQL *h = LinkWatch::openHandle(m_settings, node.host.toUtf8(), node.port ? node.port : m_settings.port,
+                                     timeoutSeconds, 0, code, why);
     if (!h)
-        throw DbError(QStringLiteral("Out of memory while creating the connection"));
-    const unsigned protocol = MYSQL_PROTOCOL_TCP;
-    mysql_options(h, MYSQL_SET_CHARSET_NAME, "tis620");
-    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
-    mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
-    const QByteArray server = node.host.toUtf8();
-    const QByteArray user = m_username.toUtf8();
-    const QByteArray pass = m_password.toUtf8();
-    const QByteArray db = Tis620::encode(m_database);
-    // FOUND_ROWS: an update reports the rows it matched, so "no row matched" can be told apart
-    // from "nothing changed".
-    if (!mysql_real_connect(h, server.constData(), user.constData(), pass.constData(),
-                            db.isEmpty() ? nullptr : db.constData(), unsigned(node.port ? node.port : m_port),
-                            nullptr, CLIENT_FOUND_ROWS)) {
-        *code = mysql_errno(h);
-        *why = Tis620::decode(mysql_error(h));
-        mysql_close(h);
         return nullptr;
-    }
     if (!checkState)
         return h;
     // A Galera node serves only when it is synced (state 4) in the primary component; a plain
@@ -194,14 +197,17 @@ void Connection::open()
 
 void Connection::connectFrom(int from)
 {
-    const QList<Node> nodes = parseServers(m_server);
+    const QList<Node> nodes = parseServers(m_settings.server);
     const int n = int(nodes.size());
     QStringList reasons;
     QString why;
     unsigned code = 0;
     for (int k = 0; k < n; ++k) {
         const int i = ((from % n) + k) % n;
-        MYSQL *h = connectNode(nodes.at(i), unsigned(qMax(1, m_connectTimeout)), &why, &code, true);
+        // Every step of opening is bounded by the connect time-out, and never longer than the
+        // silence limit: a reconnect cannot hang either.
+        const unsigned timeout = unsigned(qMax(1, qMin(m_settings.connectTimeout, qMax(1, m_settings.silenceSeconds))));
+        MYSQL *h = connectNode(nodes.at(i), timeout, &why, &code, true);
         if (!h) {
             reasons << (n > 1 ? nodes.at(i).host + (nodes.at(i).port ? QStringLiteral(":%1").arg(nodes.at(i).port) : QString())
                                     + QStringLiteral(": ") + why
@@ -210,7 +216,8 @@ void Connection::connectFrom(int from)
         }
         m_handle = h;
         m_node = i;
-        m_sessionId = mysql_thread_id(h);
+        m_threadId = mysql_thread_id(h);
+        watchLink(nodes.at(i));
         bool ok = false;
         m_cluster = pairs(h, "SELECT 'on', @@global.wsrep_on", &ok).value("on") == "1";
         m_boot = bootTime(h);
@@ -225,7 +232,7 @@ bool Connection::endLostSession()
 {
     if (!m_lostSession)
         return true;
-    const QList<Node> nodes = parseServers(m_server);
+    const QList<Node> nodes = parseServers(m_settings.server);
     MYSQL *h = nullptr;
     bool own = false;
     if (m_handle && m_lostNode == m_node) {
@@ -233,7 +240,10 @@ bool Connection::endLostSession()
     } else if (m_lostNode >= 0 && m_lostNode < nodes.size()) {
         QString why;
         unsigned code = 0;
-        h = connectNode(nodes.at(m_lostNode), unsigned(qBound(1, m_connectTimeout, 5)), &why, &code, false);
+        // A control connection: its statements are instant, so a read time-out bounds them.
+        h = LinkWatch::openHandle(m_settings, nodes.at(m_lostNode).host.toUtf8(),
+                                  nodes.at(m_lostNode).port ? nodes.at(m_lostNode).port : m_settings.port,
+                                  unsigned(qBound(1, m_settings.connectTimeout, 5)), 10, &code, &why);
         own = h != nullptr;
     }
     if (!h) {
@@ -243,7 +253,7 @@ bool Connection::endLostSession()
             bool ok = false;
             const auto st = pairs(m_handle, "SHOW GLOBAL STATUS LIKE 'wsrep_incoming_addresses'", &ok);
             const Node &lost = nodes.at(m_lostNode);
-            const QString addr = lost.host + u':' + QString::number(lost.port ? lost.port : m_port);
+            const QString addr = lost.host + u':' + QString::number(lost.port ? lost.port : m_settings.port);
             if (!ok || QString::fromLatin1(st.value("wsrep_incoming_addresses")).split(u',').contains(addr))
                 return false;
         } else if (!m_handle) {
@@ -273,6 +283,58 @@ bool Connection::endLostSession()
     return true;
 }
 
+// The watchdog looks after the open link from now on (silence, keepalive).
+void Connection::watchLink(const Node &node)
+{
+    auto link = std::make_shared<LinkState>();
+    link->fd = qint64(mysql_get_socket(m_handle));
+    link->threadId = m_threadId;
+    link->settings = m_settings;
+    link->host = node.host.toUtf8();
+    link->port = node.port ? node.port : m_settings.port;
+    link->limitMs = qint64(qMax(1, m_settings.silenceSeconds)) * 1000;
+    link->heard = LinkWatch::nowMs();
+    LinkWatch::setKeepAlive(link->fd, qMax(1, m_settings.silenceSeconds));
+    m_link = link;
+    LinkWatch::watch(link);
+}
+
+void Connection::abandon()
+{
+    if (m_link)
+        m_link->shutDown();
+    closeIfOpen();
+}
+
+Connection::Wait::Wait(Connection &connection) : m_link(connection.m_link)
+{
+    if (!m_link)
+        return;
+    m_link->noteHeard(LinkWatch::nowMs());
+    ++m_link->busy;
+    LinkWatch::wake();
+}
+
+Connection::Wait::~Wait()
+{
+    if (m_link)
+        --m_link->busy;
+}
+
+void Connection::Wait::progress()
+{
+    if (m_link)
+        m_link->heard.store(LinkWatch::nowMs(), std::memory_order_relaxed);
+}
+
+QString Connection::silenceText(int seconds)
+{
+    return QStringLiteral("ไม่ได้รับข้อมูลจากเซิร์ฟเวอร์ฐานข้อมูลนานกว่า %1 วินาที ทั้งที่เซิร์ฟเวอร์ไม่ได้กำลังทำงานให้"
+                          " (เครือข่ายอาจขาดหายหรือติดขัด) จึงหยุดรอ การเชื่อมต่อจะเปิดใหม่เมื่อทำรายการครั้งถัดไป"
+                          " ข้อมูลที่กรอกไว้ยังอยู่บนหน้าจอ")
+        .arg(seconds);
+}
+
 void Connection::close() { closeIfOpen(); }
 
 void Connection::closeIfOpen()
@@ -280,6 +342,12 @@ void Connection::closeIfOpen()
     m_lost = false; // closed on purpose (or by new values): no reconnecting behind the user's back
     if (!m_handle)
         return;
+    if (m_link) {
+        // The watchdog may use the socket only while it is ours.
+        std::lock_guard g(m_link->mutex);
+        m_link->fd = -1;
+    }
+    m_link.reset();
     mysql_close(m_handle);
     m_handle = nullptr;
     emit closed();
@@ -316,7 +384,7 @@ QString Connection::lostText(const QString &serverText)
 
 QString Connection::nodeName(int i) const
 {
-    const QList<Node> nodes = parseServers(m_server);
+    const QList<Node> nodes = parseServers(m_settings.server);
     const Node &n = nodes.at(qBound(0, i, int(nodes.size()) - 1));
     return n.port ? QStringLiteral("%1:%2").arg(n.host).arg(n.port) : n.host;
 }
@@ -324,7 +392,12 @@ QString Connection::nodeName(int i) const
 void Connection::execute(const char *sql)
 {
     MYSQL *h = handle();
-    if (mysql_real_query(h, sql, static_cast<unsigned long>(strlen(sql))) != 0)
+    int rc;
+    {
+        Wait wait(*this);
+        rc = mysql_real_query(h, sql, static_cast<unsigned long>(strlen(sql)));
+    }
+    if (rc != 0)
         raiseError();
     if (MYSQL_RES *res = mysql_store_result(h))
         mysql_free_result(res);
@@ -332,8 +405,8 @@ void Connection::execute(const char *sql)
 
 void Connection::raiseError()
 {
-    // The session speaks TIS-620: so do the server's messages.
-    raiseError(mysql_errno(m_handle), Tis620::decode(mysql_error(m_handle)));
+    // The server writes its messages in the session's character set.
+    raiseError(mysql_errno(m_handle), Tis620::decode(QByteArray(mysql_error(m_handle))));
 }
 
 void Connection::raiseError(unsigned code, const QString &text)
@@ -343,11 +416,22 @@ void Connection::raiseError(unsigned code, const QString &text)
     // others) and serves nothing more; the desk goes on at another node as after a loss.
     if (code == kNodeNotReady && m_cluster)
         code = CR_SERVER_LOST;
+    if (m_link && m_link->tripped) {
+        // The watchdog ended a silent link: whatever the call reports, silence is the cause.
+        if (m_handle) {
+            m_lostSession = m_threadId;
+            m_lostNode = m_node;
+            m_lostBoot = m_boot;
+        }
+        closeIfOpen();
+        m_lost = true;
+        throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
+    }
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
         || code == CR_CONN_HOST_ERROR) {
         // The session may live on at the server (a quiet link): it is ended at the next open.
         if (m_handle) {
-            m_lostSession = m_sessionId;
+            m_lostSession = m_threadId;
             m_lostNode = m_node;
             m_lostBoot = m_boot;
         }

@@ -177,6 +177,7 @@ void Query::open()
 
 void Query::close()
 {
+    stopRead();
     m_pending.reset();
     dropKept();
     if (m_state == Inactive)

@@ -44,6 +44,7 @@
 
 
 class DbError;
+class ReadTask;
 class Statement;
 
 struct FieldInfo {
@@ -83,8 +84,15 @@ public:
     // Runs a statement that returns no rows; returns the affected row count.
     quint64 execSql();
 
-    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
-    // column kinds of the fields, in order.
+    // Reads the result off this thread (a worker with a connection of its own) and streams the
+    // rows in as they arrive; the window stays responsive. Reading while a read runs starts
+    // over. After a cancel or a failure the previous result is back as it was.
+    void openAsync();
+    void cancelRead();
+    bool isReading() const;
+
+    // Streaming a result in: begin keeps the current result aside, append adds rows, end
+    // completes the read as open() does, abandon restores the kept result.
     void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
     void appendStream(const ResultStore &chunk);
     void endStream();
@@ -161,6 +169,11 @@ signals:
     void rowsRemoved(int first, int last);
     void aboutToReset();
     void resetDone();
+    // A read by openAsync(): rows received so far, then exactly one of the three endings.
+    void readProgress(int rows);
+    void readFinished();
+    void readFailed(const QString &message);
+    void readCancelled();
 
 private:
     // What a save wrote: enough to tell afterwards whether it is in the table.
@@ -196,6 +209,9 @@ private:
 
     // What a streamed read replaces, kept until it completes or is abandoned.
     struct Kept;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -219,4 +235,6 @@ private:
     bool m_retryable = false;               // the last conflict left our fields untouched
     std::unique_ptr<Kept> m_kept;
     int m_changing = 0; // inside an announced change of the rows
+    QPointer<ReadTask> m_read;
+    bool m_readBegun = false; // the read's columns came: the previous result is kept aside
 };
