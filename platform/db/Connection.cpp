@@ -403,6 +403,26 @@ void Connection::execute(const char *sql)
         mysql_free_result(res);
 }
 
+bool Connection::inTransaction()
+{
+    MYSQL *h = handle();
+    const char sql[] = "SELECT @@in_transaction";
+    int rc;
+    {
+        Wait wait(*this);
+        rc = mysql_real_query(h, sql, sizeof sql - 1);
+    }
+    if (rc != 0)
+        raiseError();
+    MYSQL_RES *res = mysql_store_result(h);
+    if (!res)
+        raiseError();
+    MYSQL_ROW row = mysql_fetch_row(res);
+    const bool in = row && row[0] && row[0][0] == '1';
+    mysql_free_result(res);
+    return in;
+}
+
 void Connection::raiseError()
 {
     // The server writes its messages in the session's character set.

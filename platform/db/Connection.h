@@ -76,6 +76,8 @@ public:
 
     // Runs one statement without parameters and without result (transaction control).
     void execute(const char *sql);
+    // Whether the session is inside a transaction (a Galera node may have rolled it back).
+    bool inTransaction();
     // True while a session lost without its end being seen may still be alive on a node that
     // could not be reached: whether its last statement took effect cannot be told yet.
     bool lostSessionUnresolved() const { return m_lostSession != 0; }

@@ -573,6 +573,11 @@ void Query::saveUnit(const QString &table)
         else
             postUpdate(table, writable);
         record = saveRecord(table, writable);
+        // A Galera node rolls back a transaction that lost to a write from another node; the
+        // error can reach a command that has no answer (a statement's close), and a COMMIT then
+        // commits nothing. Asked first, the loss shows.
+        if (c.isCluster() && !c.inTransaction())
+            throw DbError(QStringLiteral("Deadlock: the transaction was rolled back by the cluster"), kDeadlock);
     } catch (const DbError &e) {
         rollbackQuietly(c);
         if (e.code() == kDeadlock || (m_state == Insert && e.code() == kDuplicateKey))
