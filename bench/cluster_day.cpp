@@ -549,9 +549,9 @@ int main(int argc, char **argv)
     run.stop = true;
     for (std::thread &t : threads)
         t.join();
+    const double elapsed = wall.elapsed() / 1000.0; // the desks' day, not the wait for a node still coming back
     if (faulter.joinable())
         faulter.join();
-    const double elapsed = wall.elapsed() / 1000.0;
     if (cluster)
         waitSynced(run);
 
