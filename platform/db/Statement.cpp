@@ -329,7 +329,10 @@ void Statement::fetchInto(ResultStore &store)
             switch (kinds[i]) {
             case Kind::Int:
             case Kind::Int64:
-                store.appendInt(c, qint64(ints[i]));
+                if (binds[i].is_unsigned)
+                    store.appendUnsigned(c, static_cast<quint64>(ints[i]));
+                else
+                    store.appendInt(c, ints[i]);
                 break;
             case Kind::Double:
                 store.appendDouble(c, doubles[i]);
@@ -344,11 +347,10 @@ void Statement::fetchInto(ResultStore &store)
                 break;
             }
             case Kind::Time: {
+                // A duration of the server's whole range, a day or more and negative ones too.
                 const MYSQL_TIME &t = times[i];
-                if (!t.neg && QTime::isValid(int(t.hour), int(t.minute), int(t.second)))
-                    store.appendSeconds(c, qint64(t.hour) * 3600 + t.minute * 60 + t.second);
-                else
-                    store.appendNull(c);
+                const qint64 s = (qint64(t.day) * 24 + t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
+                store.appendSeconds(c, t.neg ? -s : s);
                 break;
             }
             case Kind::DateTime: {
