@@ -11,6 +11,15 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
+
+// CPU time of this thread: the work itself, whatever else the machine runs.
+static double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int main(int argc, char *argv[])
 {
@@ -43,6 +52,22 @@ int main(int argc, char *argv[])
     if (shape == "grouped")
         grid.setGroupColumns({2});
 
+    // The chunks are made beforehand: a worker makes them, not the window's thread.
+    static const char *kindsText[] = {"\xa1\xd2\xc3", "\xa2\xcd", "\xa4\xc3\xd9", "\xbb\xd1\xad\xcb\xd2"};
+    std::vector<ResultStore> chunks;
+    for (int first = 0; first < rows; first += chunkRows) {
+        ResultStore &chunk = chunks.emplace_back();
+        chunk.reset(kinds);
+        for (int r = first; r < qMin(rows, first + chunkRows); ++r) {
+            chunk.appendInt(0, r);
+            const char *k = kindsText[r % 4];
+            chunk.appendText(1, k, strlen(k));
+            const QByteArray name = "\xb9\xd2\xc2 " + QByteArray::number((r * 7919) % 1000003);
+            chunk.appendText(2, name.constData(), std::size_t(name.size()));
+            chunk.appendDay(3, 2459000 + r % 2000);
+            chunk.endRow();
+        }
+    }
     // The longest gap between two ticks of a 10 ms timer: how late the window would answer.
     QElapsedTimer sinceTick, total;
     qint64 worst = 0;
@@ -56,33 +81,27 @@ int main(int argc, char *argv[])
     sinceTick.start();
     tick.start();
     qint64 firstShown = -1;
-    static const char *kindsText[] = {"\xa1\xd2\xc3", "\xa2\xcd", "\xa4\xc3\xd9", "\xbb\xd1\xad\xcb\xd2"};
-    for (int first = 0; first < rows; first += chunkRows) {
-        ResultStore chunk;
-        chunk.reset(kinds);
-        for (int r = first; r < qMin(rows, first + chunkRows); ++r) {
-            chunk.appendInt(0, r);
-            const char *k = kindsText[r % 4];
-            chunk.appendText(1, k, strlen(k));
-            const QByteArray name = "\xb9\xd2\xc2 " + QByteArray::number((r * 7919) % 1000003);
-            chunk.appendText(2, name.constData(), std::size_t(name.size()));
-            chunk.appendDay(3, 2459000 + r % 2000);
-            chunk.endRow();
-        }
+    double worstCpu = 0;
+    for (const ResultStore &chunk : chunks) {
+        const double cpu0 = cpuMs();
         q.appendStream(chunk);
         // Chunks come about every 100 ms; the window answers in between.
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 100)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        worstCpu = qMax(worstCpu, cpuMs() - cpu0);
         if (firstShown < 0 && grid.model()->rowCount() > 0)
             firstShown = total.elapsed();
     }
     q.endStream();
+    const double cpu0 = cpuMs();
     while (int(grid.gridModel()->visibleSourceRows().size()) < rows)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    worstCpu = qMax(worstCpu, cpuMs() - cpu0);
     std::printf("%s: %d rows in chunks of %d\nfirst rows shown %lld ms\nall rows placed %lld ms\n"
-                "longest event-loop stall %lld ms\n",
-                shape.constData(), rows, chunkRows, firstShown, total.elapsed(), worst);
+                "longest event-loop stall %lld ms (wall, includes waiting for a core)\n"
+                "most CPU of the window's thread in one chunk's 100 ms %.0f ms\n",
+                shape.constData(), rows, chunkRows, firstShown, total.elapsed(), worst, worstCpu);
     return 0;
 }
