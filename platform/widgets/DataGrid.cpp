@@ -113,9 +113,11 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
     GridModel *oldGrid = m_grid;
     if (oldModel && oldModel->query())
         disconnect(oldModel->query(), nullptr, this, nullptr);
+    QItemSelectionModel *oldSelection = oldGrid ? selectionModel() : nullptr;
     m_model = new DataSetModel(query, std::move(columns), this);
     m_grid = new GridModel(m_model, this);
     setModel(m_grid);
+    delete oldSelection; // the view does not delete the selection model it replaces
     delete oldGrid;
     delete oldModel;
     setSortingEnabled(true);

@@ -185,9 +185,11 @@ private slots:
         grid.setDataSet(&q, {GridColumn::text("name", "ชื่อ")});
         const QPointer<DataSetModel> firstData = grid.dataModel();
         const QPointer<GridModel> firstGrid = grid.gridModel();
+        const QPointer<QItemSelectionModel> firstSelection = grid.selectionModel();
         grid.setDataSet(&other, {GridColumn::text("name", "ชื่อ")});
         QVERIFY(firstData.isNull());
         QVERIFY(firstGrid.isNull());
+        QVERIFY(firstSelection.isNull());
         QCOMPARE(grid.model(), grid.gridModel());
     }
 };
