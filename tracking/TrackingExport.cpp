@@ -7,10 +7,34 @@
 #include "platform/xls/XlsError.h"
 #include "platform/xls/XlsWriter.h"
 
+#include <QEventLoop>
+#include <exception>
+#include <thread>
+
 namespace TrackingExport {
 
 namespace {
 constexpr int kProgressStep = 1000; // rows between two repaints of the window
+
+// Putting the workbook together takes seconds on a long list: it runs on a worker while the
+// window keeps painting (user input stays held, as during the rows).
+void finishAside(XlsWriter &out)
+{
+    std::exception_ptr failed;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            out.finish();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
 
 void writeRows(const DataGrid *grid, const QString &path, const Progress &progress)
 {
@@ -57,7 +81,7 @@ void writeRows(const DataGrid *grid, const QString &path, const Progress &progre
         if (progress && (i + 1) % kProgressStep == 0)
             progress(i + 1, total);
     }
-    out.finish();
+    finishAside(out);
     if (progress)
         progress(total, total);
 }

@@ -112,15 +112,6 @@ void Query::setSql(const QString &sql)
 
 void Query::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
 
-QStringList Query::paramNames() const
-{
-    QStringList names;
-    for (const QString &n : parseSqlParams(m_sql).names)
-        if (!names.contains(n))
-            names << n;
-    return names;
-}
-
 static Connection &requireConnection(Connection *c)
 {
     if (!c)
@@ -307,14 +298,6 @@ int Query::checkedIndex(const QString &field) const
     return i;
 }
 
-QStringList Query::fieldNames() const
-{
-    QStringList names;
-    for (const FieldInfo &f : m_fields)
-        names << f.name;
-    return names;
-}
-
 void Query::setCurrentRow(int row)
 {
     // A view moves its current row while rows are being changed; the query sets its own after.
@@ -337,17 +320,6 @@ void Query::setCurrentRow(int row)
     }
     m_current = row;
     emit currentRowChanged(m_current);
-}
-
-int Query::locate(const QString &field, const QVariant &value) const
-{
-    const int col = fieldIndex(field);
-    if (col < 0)
-        return -1;
-    for (int r = 0; r < recordCount(); ++r)
-        if (m_rows->value(r, col) == value)
-            return r;
-    return -1;
 }
 
 QVector<int> Query::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const

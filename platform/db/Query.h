@@ -73,7 +73,6 @@ public:
     QString sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name); }
-    QStringList paramNames() const;
 
     // Reads the whole result; the first row becomes current. Opening an open query does nothing.
     void open();
@@ -109,7 +108,6 @@ public:
     const QList<FieldInfo> &fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
     int fieldIndex(const QString &name) const; // -1 when absent (case-insensitive)
-    QStringList fieldNames() const;
 
     // Rows and the current row.
     int recordCount() const;
@@ -119,8 +117,6 @@ public:
     // an untouched new row is dropped.
     void setCurrentRow(int row);
     void first() { setCurrentRow(0); }
-    // Index of the first row whose field equals value, or -1.
-    int locate(const QString &field, const QVariant &value) const;
     // Every row index ordered by one column, stable for equal values: NULL first in ascending
     // order (last in descending), numbers, dates and times by value, text by the collator.
     // The row being edited sorts by its edited value.

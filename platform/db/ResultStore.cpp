@@ -8,6 +8,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -110,8 +111,21 @@ void ResultStore::appendInt(int c, qint64 v)
 void ResultStore::appendDouble(int c, double v)
 {
     Column &col = m_columns[size_t(c)];
-    pushValue(col, qint64(v), v);
+    // Only a whole column kind keeps the integer; a double beyond its range would be undefined.
+    constexpr double limit = 9223372036854775807.0;
+    pushValue(col, col.kind != Kind::Double && v >= -limit && v < limit ? qint64(v) : 0, v);
     setNullBit(col, m_rows, false);
+}
+
+void ResultStore::appendUnsigned(int c, quint64 v)
+{
+    if (v <= quint64(std::numeric_limits<qint64>::max()))
+        return appendInt(c, qint64(v));
+    // Above the signed range: kept beside the arrays as the unsigned value it is.
+    Column &col = m_columns[size_t(c)];
+    pushValue(col, 0, 0);
+    setNullBit(col, m_rows, false);
+    m_given.insert(qint64(m_rows) * columnCount() + c, QVariant(v));
 }
 
 void ResultStore::appendDay(int c, qint64 julianDay) { appendInt(c, julianDay); }
@@ -254,8 +268,19 @@ QVariant ResultStore::value(int row, int column) const
         return col.f64[size_t(row)];
     case Kind::Date:
         return QDate::fromJulianDay(col.i32[size_t(row)]);
-    case Kind::Time:
-        return QTime::fromMSecsSinceStartOfDay(col.i32[size_t(row)] * 1000);
+    case Kind::Time: {
+        // A TIME is a duration to the server (-838:59:59 to 838:59:59); one that is not a time
+        // of day reads as the server writes it, so it is neither lost nor shown as a clock time.
+        const qint32 s = col.i32[size_t(row)];
+        if (s >= 0 && s < kDay)
+            return QTime::fromMSecsSinceStartOfDay(s * 1000);
+        const qint32 a = s < 0 ? -s : s;
+        return QStringLiteral("%1%2:%3:%4")
+            .arg(s < 0 ? QStringLiteral("-") : QString())
+            .arg(a / 3600, 2, 10, QChar(u'0'))
+            .arg(a / 60 % 60, 2, 10, QChar(u'0'))
+            .arg(a % 60, 2, 10, QChar(u'0'));
+    }
     case Kind::DateTime: {
         // Built only here, when read: a local date-time consults the time zone.
         const qint64 s = col.i64[size_t(row)];

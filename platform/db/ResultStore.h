@@ -27,8 +27,11 @@ public:
     void appendNull(int c);
     void appendInt(int c, qint64 v);
     void appendDouble(int c, double v);
+    void appendUnsigned(int c, quint64 v); // Int64: above its range kept as a quint64
     void appendDay(int c, qint64 julianDay);   // Date
-    void appendSeconds(int c, qint64 seconds); // Time: of the day; DateTime: julianDay * 86400 + of the day
+    // Time: signed seconds (a TIME outside a day reads as "hh:mm:ss" text); DateTime:
+    // julianDay * 86400 + seconds of the day.
+    void appendSeconds(int c, qint64 seconds);
     void appendText(int c, const char *data, std::size_t size); // Text (TIS-620) or Bytes
     void endRow() { ++m_rows; }
     // Appends every row of a store with the same kinds (a chunk of a streamed read).

@@ -392,7 +392,10 @@ bool Statement::fetchRow(ResultStore &store)
         switch (x.kinds[i]) {
         case Kind::Int:
         case Kind::Int64:
-            store.appendInt(c, qint64(x.ints[i]));
+            if (x.binds[i].is_unsigned)
+                store.appendUnsigned(c, static_cast<quint64>(x.ints[i]));
+            else
+                store.appendInt(c, x.ints[i]);
             break;
         case Kind::Double:
             store.appendDouble(c, x.doubles[i]);
@@ -407,11 +410,10 @@ bool Statement::fetchRow(ResultStore &store)
             break;
         }
         case Kind::Time: {
+            // A duration of the server's whole range, a day or more and negative ones too.
             const MYSQL_TIME &t = x.times[i];
-            if (!t.neg && QTime::isValid(int(t.hour), int(t.minute), int(t.second)))
-                store.appendSeconds(c, qint64(t.hour) * 3600 + t.minute * 60 + t.second);
-            else
-                store.appendNull(c);
+            const qint64 s = (qint64(t.day) * 24 + t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
+            store.appendSeconds(c, t.neg ? -s : s);
             break;
         }
         case Kind::DateTime: {

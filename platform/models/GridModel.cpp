@@ -127,19 +127,6 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
     return createIndex(pos - m_nodes.at(node).begin, column, quintptr(node + 1));
 }
 
-int GridModel::groupRowCount(const QModelIndex &groupIndex) const
-{
-    if (!isGroupRow(groupIndex))
-        return 0;
-    const Node &n = m_nodes.at(nodeOf(groupIndex));
-    return n.end - n.begin;
-}
-
-int GridModel::groupColumn(const QModelIndex &groupIndex) const
-{
-    return isGroupRow(groupIndex) ? m_groupColumns.at(m_nodes.at(nodeOf(groupIndex)).level) : -1;
-}
-
 QString GridModel::groupPath(const QModelIndex &groupIndex) const
 {
     if (!isGroupRow(groupIndex))

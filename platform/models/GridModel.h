@@ -62,8 +62,6 @@ public:
     bool isGroupRow(const QModelIndex &index) const;
     int sourceRow(const QModelIndex &index) const; // -1 for group rows
     QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const; // invalid when filtered out
-    int groupRowCount(const QModelIndex &groupIndex) const;
-    int groupColumn(const QModelIndex &groupIndex) const;
     QString groupPath(const QModelIndex &groupIndex) const; // stable over sorting and filtering
     // Source rows in the order shown, every group expanded, filter applied, no group rows.
     const QVector<int> &visibleSourceRows() const { return m_rows; }

@@ -108,9 +108,18 @@ Query *DataGrid::query() const { return m_model ? m_model->query() : nullptr; }
 
 void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
 {
+    // A grid given another data set lets go of the models and the query it showed.
+    DataSetModel *oldModel = m_model;
+    GridModel *oldGrid = m_grid;
+    if (oldModel && oldModel->query())
+        disconnect(oldModel->query(), nullptr, this, nullptr);
+    QItemSelectionModel *oldSelection = oldGrid ? selectionModel() : nullptr;
     m_model = new DataSetModel(query, std::move(columns), this);
     m_grid = new GridModel(m_model, this);
     setModel(m_grid);
+    delete oldSelection; // the view does not delete the selection model it replaces
+    delete oldGrid;
+    delete oldModel;
     setSortingEnabled(true);
     sortByColumn(-1, Qt::AscendingOrder); // the query's own order until the user sorts
     for (int c = 0; c < m_model->columns().size(); ++c)

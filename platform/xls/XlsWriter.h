@@ -56,8 +56,6 @@ public:
     void finish();
 
     qint64 rowCount() const { return m_rows; }
-    // Sheets written so far (at least one once the header is set).
-    int sheetCount() const { return int(m_sheets.size()); }
     // The name of sheet `index` (0-based) of `count` sheets with base name `name`.
     static QString sheetName(const QString &name, int index, int count);
 

@@ -540,6 +540,15 @@ private slots:
         QTest::newRow("zero date") << "d" << "'0000-00-00'" << QVariant();
         QTest::newRow("time midnight") << "tm" << "'00:00:00'" << QVariant(QTime(0, 0));
         QTest::newRow("time last second") << "tm" << "'23:59:59'" << QVariant(QTime(23, 59, 59));
+        // A TIME is a duration: one outside a day reads as the server writes it.
+        QTest::newRow("time of a day and more") << "tm" << "'25:30:07'" << QVariant(QStringLiteral("25:30:07"));
+        QTest::newRow("time max") << "tm" << "'838:59:59'" << QVariant(QStringLiteral("838:59:59"));
+        QTest::newRow("negative time") << "tm" << "'-00:00:01'" << QVariant(QStringLiteral("-00:00:01"));
+        QTest::newRow("bigint unsigned max") << "ub" << "18446744073709551615"
+                                             << QVariant(std::numeric_limits<quint64>::max());
+        QTest::newRow("bigint unsigned in range") << "ub" << "9223372036854775807"
+                                                  << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("double beyond 64 bits") << "dbl" << "-1e300" << QVariant(-1e300);
         QTest::newRow("date-time before 1970") << "dt" << "'1969-12-31 23:59:59'"
                                                << QVariant(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)));
         QTest::newRow("date-time 1000") << "dt" << "'1000-01-01 00:00:00'" << QVariant(QDateTime(QDate(1000, 1, 1), QTime(0, 0)));
@@ -552,7 +561,8 @@ private slots:
         QFETCH(QVariant, expected);
         sql(QStringLiteral("DROP TABLE IF EXISTS lim;"
                            "CREATE TABLE lim (id INT PRIMARY KEY, i INT, ui INT UNSIGNED, b BIGINT, num DECIMAL(12,4),"
-                           " s TEXT, bl BLOB, d DATE, tm TIME, dt DATETIME, other INT) DEFAULT CHARSET=tis620;"
+                           " s TEXT, bl BLOB, d DATE, tm TIME, dt DATETIME, ub BIGINT UNSIGNED, dbl DOUBLE, other INT)"
+                           " DEFAULT CHARSET=tis620;"
                            "SET SESSION sql_mode = '';"
                            "INSERT INTO lim (id, %1) VALUES (1, %2), (2, NULL);")
                 .arg(column, literal));

@@ -176,6 +176,22 @@ private slots:
         QCOMPARE(gm->rowCount(), 0);
         QCOMPARE(grid.dataModel()->rowCount(), 0);
     }
+
+    // A grid given a second data set lets the first one's models go.
+    void secondDataSetFreesTheFirst()
+    {
+        Query q(&conn), other(&conn);
+        DataGrid grid;
+        grid.setDataSet(&q, {GridColumn::text("name", "ชื่อ")});
+        const QPointer<DataSetModel> firstData = grid.dataModel();
+        const QPointer<GridModel> firstGrid = grid.gridModel();
+        const QPointer<QItemSelectionModel> firstSelection = grid.selectionModel();
+        grid.setDataSet(&other, {GridColumn::text("name", "ชื่อ")});
+        QVERIFY(firstData.isNull());
+        QVERIFY(firstGrid.isNull());
+        QVERIFY(firstSelection.isNull());
+        QCOMPARE(grid.model(), grid.gridModel());
+    }
 };
 
 QTEST_MAIN(TestModels)

@@ -1,0 +1,107 @@
+// Rows streaming into the data grid as a worker's chunks would: ROWS synthetic rows in chunks of
+// CHUNK, into a grid that is plain, sorted by a text column, or grouped. Prints the time to the
+// first rows shown, the total, and the longest the event loop was held by one chunk or rebuild.
+//   bench-grid-stream ROWS CHUNK plain|sorted|grouped
+
+#include "platform/db/Query.h"
+#include "platform/db/ResultStore.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+// CPU time of this thread: the work itself, whatever else the machine runs.
+static double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? atoi(argv[1]) : 1000;
+    const int chunkRows = argc > 2 ? atoi(argv[2]) : 100;
+    const QByteArray shape = argc > 3 ? QByteArray(argv[3]) : QByteArray("sorted");
+    using Kind = ResultStore::Kind;
+    const std::vector<Kind> kinds{Kind::Int, Kind::Text, Kind::Text, Kind::Date};
+    QList<FieldInfo> fields;
+    for (const char *name : {"id", "kind", "name", "day"}) {
+        FieldInfo f;
+        f.name = QString::fromLatin1(name);
+        fields << f;
+    }
+    fields[0].type = QMetaType::Int;
+    fields[1].type = fields[2].type = QMetaType::QString;
+    fields[3].type = QMetaType::QDate;
+
+    Query q;
+    DataGrid grid;
+    grid.resize(1200, 700);
+    grid.setDataSet(&q, {GridColumn::number(), GridColumn::text("id", "รหัส"), GridColumn::text("kind", "ประเภท"),
+                         GridColumn::text("name", "ชื่อ"), GridColumn::text("day", "วันที่")});
+    grid.show();
+    q.beginStream(fields, kinds);
+    if (shape == "sorted")
+        grid.sortByColumn(3, Qt::AscendingOrder);
+    if (shape == "grouped")
+        grid.setGroupColumns({2});
+
+    // The chunks are made beforehand: a worker makes them, not the window's thread.
+    static const char *kindsText[] = {"\xa1\xd2\xc3", "\xa2\xcd", "\xa4\xc3\xd9", "\xbb\xd1\xad\xcb\xd2"};
+    std::vector<ResultStore> chunks;
+    for (int first = 0; first < rows; first += chunkRows) {
+        ResultStore &chunk = chunks.emplace_back();
+        chunk.reset(kinds);
+        for (int r = first; r < qMin(rows, first + chunkRows); ++r) {
+            chunk.appendInt(0, r);
+            const char *k = kindsText[r % 4];
+            chunk.appendText(1, k, strlen(k));
+            const QByteArray name = "\xb9\xd2\xc2 " + QByteArray::number((r * 7919) % 1000003);
+            chunk.appendText(2, name.constData(), std::size_t(name.size()));
+            chunk.appendDay(3, 2459000 + r % 2000);
+            chunk.endRow();
+        }
+    }
+    // The longest gap between two ticks of a 10 ms timer: how late the window would answer.
+    QElapsedTimer sinceTick, total;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = qMax(worst, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+    total.start();
+    sinceTick.start();
+    tick.start();
+    qint64 firstShown = -1;
+    double worstCpu = 0;
+    for (const ResultStore &chunk : chunks) {
+        const double cpu0 = cpuMs();
+        q.appendStream(chunk);
+        // Chunks come about every 100 ms; the window answers in between.
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        worstCpu = qMax(worstCpu, cpuMs() - cpu0);
+        if (firstShown < 0 && grid.model()->rowCount() > 0)
+            firstShown = total.elapsed();
+    }
+    q.endStream();
+    const double cpu0 = cpuMs();
+    while (int(grid.gridModel()->visibleSourceRows().size()) < rows)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    worstCpu = qMax(worstCpu, cpuMs() - cpu0);
+    std::printf("%s: %d rows in chunks of %d\nfirst rows shown %lld ms\nall rows placed %lld ms\n"
+                "longest event-loop stall %lld ms (wall, includes waiting for a core)\n"
+                "most CPU of the window's thread in one chunk's 100 ms %.0f ms\n",
+                shape.constData(), rows, chunkRows, firstShown, total.elapsed(), worst, worstCpu);
+    return 0;
+}
