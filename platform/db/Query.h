@@ -12,6 +12,13 @@
 // the key from its primary-key columns); cancel() drops the changes. Moving to another row posts a
 // changed row first and drops an untouched new one. A failed post() leaves the row in its state
 // with every typed value, so it can be corrected and posted again.
+//
+// A result may also arrive in chunks read elsewhere (a worker): beginStream() sets the columns
+// and keeps the current result aside, appendStream() adds rows, endStream() completes the read
+// as open() does, abandonStream() puts the kept result back as it was.
+//
+// Every change of the rows is announced before it is made and reported after (aboutTo... then
+// the done signal), as Qt's item models need.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
 #include "ResultStore.h"
@@ -76,12 +83,13 @@ public:
     void cancelRead();
     bool isReading() const;
 
-    // Streaming a result in: begin keeps the current result aside, append adds rows, end
-    // completes the read as open() does, abandon restores the kept result.
+    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
+    // column kinds of the fields, in order.
     void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
     void appendStream(const ResultStore &chunk);
     void endStream();
     void abandonStream();
+    bool isStreaming() const { return m_kept != nullptr; }
 
     // Called after every successful open(), before the opened() signal (count labels).
     void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
@@ -146,8 +154,13 @@ signals:
     void stateChanged(Query::State state);
     // A value of this row changed (typed, posted, cancelled); the whole row may have changed.
     void rowChanged(int row);
-    void rowInserted(int row);
-    void rowRemoved(int row);
+    // Paired: the first before the rows change, the second after.
+    void aboutToInsertRows(int first, int last);
+    void rowsInserted(int first, int last);
+    void aboutToRemoveRows(int first, int last);
+    void rowsRemoved(int first, int last);
+    void aboutToReset();
+    void resetDone();
     // A read by openAsync(): rows received so far, then exactly one of the three endings.
     void readProgress(int rows);
     void readFinished();
@@ -168,6 +181,10 @@ private:
     // Ends a running read without a word (a new read, close, a new statement).
     void stopRead();
     void endRead();
+    void dropKept();
+
+    // What a streamed read replaces, kept until it completes or is abandoned.
+    struct Kept;
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -189,4 +206,6 @@ private:
     QList<QPointer<Query>> m_details;
     QPointer<ReadTask> m_read;
     bool m_readBegun = false; // the read's columns came: the previous result is kept aside
+    std::unique_ptr<Kept> m_kept;
+    int m_changing = 0; // inside an announced change of the rows
 };
