@@ -90,8 +90,8 @@ public:
     void cancelRead();
     bool isReading() const;
 
-    // Streaming a result in: begin keeps the current result aside, append adds rows, end
-    // completes the read as open() does, abandon restores the kept result.
+    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
+    // column kinds of the fields, in order.
     void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
     void appendStream(const ResultStore &chunk);
     void endStream();
@@ -201,13 +201,13 @@ private:
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
     void dropKept();
 
     // What a streamed read replaces, kept until it completes or is abandoned.
     struct Kept;
-    // Ends a running read without a word (a new read, close, a new statement).
-    void stopRead();
-    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
