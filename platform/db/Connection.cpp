@@ -55,6 +55,22 @@ void Connection::setPassword(const QString &password)
     m_password = password;
 }
 
+void Connection::setTlsMode(TlsMode mode)
+{
+    if (mode == m_tlsMode)
+        return;
+    closeIfOpen();
+    m_tlsMode = mode;
+}
+
+void Connection::setTlsCa(const QString &caFile)
+{
+    if (caFile == m_tlsCa)
+        return;
+    closeIfOpen();
+    m_tlsCa = caFile;
+}
+
 void Connection::setDatabase(const QString &database)
 {
     if (database == m_database)
@@ -79,6 +95,12 @@ void Connection::open()
     mysql_options(h, MYSQL_SET_CHARSET_NAME, "tis620");
     mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
+    try {
+        Tls::apply(h, m_tlsMode, m_tlsCa);
+    } catch (...) {
+        mysql_close(h);
+        throw;
+    }
     const QByteArray server = m_server.toUtf8();
     const QByteArray user = m_username.toUtf8();
     const QByteArray pass = m_password.toUtf8();
@@ -88,11 +110,17 @@ void Connection::open()
     if (!mysql_real_connect(h, server.constData(), user.constData(), pass.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(m_port), nullptr,
                             CLIENT_FOUND_ROWS)) {
-        const unsigned code = mysql_errno(h);
-        const QString text = QString::fromUtf8(mysql_error(h));
+        const DbError error = Tls::connectError(h, m_tlsMode, m_tlsCa, m_server);
         mysql_close(h);
-        throw DbError(text, code);
+        throw error;
     }
+    try {
+        Tls::check(h, m_tlsMode, m_server);
+    } catch (...) {
+        mysql_close(h);
+        throw;
+    }
+    m_tlsCipher = Tls::cipher(h);
     m_handle = h;
     emit opened();
 }
@@ -106,6 +134,7 @@ void Connection::closeIfOpen()
         return;
     mysql_close(m_handle);
     m_handle = nullptr;
+    m_tlsCipher.clear();
     emit closed();
 }
 

@@ -2,7 +2,10 @@
 // The one connection to the MariaDB/MySQL server. Text travels in TIS-620; an attempt to connect
 // gives up after the connect time-out. Setters follow one rule: a changed server, user, password
 // or port closes an open connection (the next open() uses the new values); a changed database is
-// selected on the open connection; an equal value changes nothing.
+// selected on the open connection; an equal value changes nothing. TLS mode and CA count as
+// the server does (see Tls.h).
+
+#include "Tls.h"
 
 #include <QObject>
 #include <QString>
@@ -29,6 +32,12 @@ public:
     void setUsername(const QString &username);
     void setPassword(const QString &password);
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    TlsMode tlsMode() const { return m_tlsMode; }
+    QString tlsCa() const { return m_tlsCa; }
+    void setTlsMode(TlsMode mode);
+    void setTlsCa(const QString &caFile);
+    // The open link's TLS cipher, empty when it is plain text (or closed).
+    QString tlsCipher() const { return m_tlsCipher; }
 
     // Opening an open connection does nothing. Throws DbError with the client's text.
     void open();
@@ -59,5 +68,8 @@ private:
     QString m_username;
     QString m_password;
     int m_connectTimeout = 60;
+    TlsMode m_tlsMode = TlsMode::Preferred;
+    QString m_tlsCa;
+    QString m_tlsCipher;
     bool m_lost = false;
 };
