@@ -91,9 +91,17 @@ Params create(const QString &database, const QStringList &extraSqlFiles, bool wi
     Params p = server();
     p.database = database;
     if (withSchema) {
-        p.user = QStringLiteral("desk_") + database;
+        p = desk(database);
         grant(database, p.user, {}, p.password);
     }
+    return p;
+}
+
+Params desk(const QString &database)
+{
+    Params p = server();
+    p.database = database;
+    p.user = QStringLiteral("desk_") + database;
     return p;
 }
 

@@ -33,6 +33,9 @@ Params server();
 // Throws on error.
 Params create(const QString &database, const QStringList &extraSqlFiles = {}, bool withSchema = true);
 
+// The desk account of a database that create() loaded with the schema.
+Params desk(const QString &database);
+
 // Creates (or resets) accounts of `database` with data/schema/grants.sql: a desk account when
 // deskUser is set, an intake-channel account when intakeUser is set; both with `password`.
 void grant(const QString &database, const QString &deskUser, const QString &intakeUser, const QString &password);
