@@ -171,8 +171,9 @@ void Connection::raiseError()
 void Connection::raiseError(unsigned code, const QString &text)
 {
     const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
+    // Over TLS a link the server dropped first reads as a TLS error ("unexpected eof").
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
-        || code == CR_CONN_HOST_ERROR) {
+        || code == CR_CONN_HOST_ERROR || code == CR_SSL_CONNECTION_ERROR) {
         closeIfOpen();
         m_lost = true;
         throw DbError(lostText(shown), code);
