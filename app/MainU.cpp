@@ -1,6 +1,7 @@
 #include "MainU.h"
 
 #include "data/MyMDU.h"
+#include "platform/db/Connection.h"
 #include "data/SignedInUser.h"
 #include "platform/db/Connection.h"
 #include "intake/ComeInU.h"
@@ -137,6 +138,36 @@ void TMainFrm::buildStatusBar()
         m_panels << panel;
     }
     setPanelText(1, QStringLiteral("ศูนย์รับเรื่องร้องเรียน-ร้องทุกข์"));
+
+    // Whether the link to the database is encrypted: beside the eight panels, not one of them.
+    m_link = new QLabel(ui.dxRibbonStatusBar1);
+    m_link->setObjectName(QStringLiteral("dxRibbonStatusBar1Link"));
+    ui.dxRibbonStatusBar1->addPermanentWidget(m_link);
+    if (DataModule1) {
+        connect(DataModule1->slip, &Connection::opened, this, &TMainFrm::showLink);
+        connect(DataModule1->slip, &Connection::closed, this, &TMainFrm::showLink);
+    }
+    showLink();
+}
+
+void TMainFrm::showLink()
+{
+    const Connection *c = DataModule1 ? DataModule1->slip : nullptr;
+    if (!c || !c->isOpen()) {
+        m_link->setText(QStringLiteral("ฐานข้อมูล: ยังไม่ได้เชื่อมต่อ"));
+        m_link->setToolTip({});
+        m_link->setStyleSheet({});
+    } else if (!c->tlsCipher().isEmpty()) {
+        m_link->setText(QStringLiteral("ฐานข้อมูล: เข้ารหัส TLS"));
+        m_link->setToolTip(QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลเข้ารหัสด้วย TLS (%1), Mode=%2")
+                               .arg(c->tlsCipher(), Tls::modeName(c->tlsMode())));
+        m_link->setStyleSheet({});
+    } else {
+        m_link->setText(QStringLiteral("ฐานข้อมูล: ไม่เข้ารหัส"));
+        m_link->setToolTip(QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลไม่ได้เข้ารหัส ผู้ที่อยู่บนเส้นทางเครือข่ายอ่านข้อมูลได้"
+                                          " กรุณาแจ้งผู้ดูแลระบบให้เปิด TLS ที่เซิร์ฟเวอร์"));
+        m_link->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    }
 }
 
 QString TMainFrm::panelText(int index) const

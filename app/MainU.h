@@ -52,6 +52,8 @@ private:
     void buildRibbon();
     void buildStatusBar();
     void setPanelText(int index, const QString &text);
+    // Writes whether the database link is encrypted beside the panels.
+    void showLink();
 
     Ui::TMainFrm ui;
     Ribbon *dxRibbon1 = nullptr;
@@ -64,6 +66,7 @@ private:
     RibbonButton *dxBarLargeButton13 = nullptr;
     RibbonButton *dxBarLargeButton8 = nullptr;
     QList<QLabel *> m_panels;
+    QLabel *m_link = nullptr;
     QTimer *Timer1 = nullptr;
     std::function<QDateTime()> m_now;
 };

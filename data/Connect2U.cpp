@@ -14,6 +14,7 @@ TConnect2Frm *Connect2Frm = nullptr;
 
 namespace {
 const QString kSection = QStringLiteral("setting2");
+const QString kTlsSection = QStringLiteral("tls");
 
 ConnectSettings &currentDefaults()
 {
@@ -58,6 +59,8 @@ void TConnect2Frm::FormCreate()
     ui.db1->setText(ControlStore1->readString(kSection, QStringLiteral("Database"), d.database));
     ui.port1->setText(ControlStore1->readString(kSection, QStringLiteral("Port"), d.port));
     ui.txtHIS->setEditText(ControlStore1->readString(kSection, QStringLiteral("HIS"), d.his));
+    m_tlsMode = ControlStore1->readString(kTlsSection, QStringLiteral("Mode"), QString());
+    m_tlsCa = ControlStore1->readString(kTlsSection, QStringLiteral("CA"), QString());
     if (!ControlStore1->loadProblem().isEmpty())
         Messages::error(this, ControlStore1->loadProblem());
 }
@@ -87,6 +90,14 @@ void TConnect2Frm::connectDb()
             QStringLiteral("'%1' is not a valid integer value").arg(ui.port1->text()).toStdString());
     m_connection->setPort(port);
     m_connection->setSilenceSeconds(ControlStore1->silenceSeconds());
+    TlsMode tlsMode = TlsMode::Preferred;
+    if (!Tls::parseMode(m_tlsMode, &tlsMode))
+        throw std::invalid_argument(QStringLiteral("ค่า Mode ในหมวด [tls] ของไฟล์ตั้งค่า %1 ต้องเป็น preferred, required"
+                                                   " หรือ verify แต่พบ \"%2\" จึงยังไม่ได้เชื่อมต่อ")
+                                        .arg(path_ini, m_tlsMode)
+                                        .toStdString());
+    m_connection->setTlsMode(tlsMode);
+    m_connection->setTlsCa(m_tlsCa);
     const QString his = ui.txtHIS->currentText();
 
     m_connection->open();

@@ -56,6 +56,10 @@ private:
     CaptionSetter m_setCaption;
     QString path_ini;
     std::unique_ptr<SettingsFile> ControlStore1;
+    // Section [tls] of the settings file (Mode, CA): the site's choice, kept out of setting2 so
+    // other programs reading that section are untouched; read here, never written.
+    QString m_tlsMode;
+    QString m_tlsCa;
 };
 
 extern TConnect2Frm *Connect2Frm;

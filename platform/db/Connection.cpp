@@ -79,6 +79,22 @@ void Connection::setPassword(const QString &password)
     m_settings.password = password;
 }
 
+void Connection::setTlsMode(TlsMode mode)
+{
+    if (mode == m_settings.tlsMode)
+        return;
+    closeIfOpen();
+    m_settings.tlsMode = mode;
+}
+
+void Connection::setTlsCa(const QString &caFile)
+{
+    if (caFile == m_settings.tlsCa)
+        return;
+    closeIfOpen();
+    m_settings.tlsCa = caFile;
+}
+
 void Connection::setDatabase(const QString &database)
 {
     if (database == m_settings.database)
@@ -215,6 +231,7 @@ void Connection::connectFrom(int from)
             continue;
         }
         m_handle = h;
+        m_tlsCipher = Tls::cipher(h);
         m_node = i;
         m_threadId = mysql_thread_id(h);
         watchLink(nodes.at(i));
@@ -350,6 +367,7 @@ void Connection::closeIfOpen()
     m_link.reset();
     mysql_close(m_handle);
     m_handle = nullptr;
+    m_tlsCipher.clear();
     emit closed();
 }
 
@@ -448,7 +466,8 @@ void Connection::raiseError(unsigned code, const QString &text)
         throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
     }
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
-        || code == CR_CONN_HOST_ERROR) {
+        || code == CR_CONN_HOST_ERROR || code == CR_SSL_CONNECTION_ERROR) {
+        // Over TLS a link the server dropped first reads as a TLS error ("unexpected eof").
         // The session may live on at the server (a quiet link): it is ended at the next open.
         if (m_handle) {
             m_lostSession = m_threadId;

@@ -2,13 +2,16 @@
 // The one connection to the MariaDB/MySQL server. Text travels in TIS-620; an attempt to connect
 // gives up after the connect time-out. Setters follow one rule: a changed server, user, password
 // or port closes an open connection (the next open() uses the new values); a changed database is
-// selected on the open connection; an equal value changes nothing.
+// selected on the open connection; an equal value changes nothing. TLS mode and CA count as
+// the server does (see Tls.h).
 //
 // The server may name several nodes of a cluster, comma-separated, each optionally with its own
 // port ("10.0.0.5,10.0.0.6:3307"). A node is used only when it is up and synced (a Galera node
 // that is joining, donating or outside the primary component is skipped); when the node is lost
 // the connection reopens on the next one that is. A session lost on the way is ended on its
 // server (KILL CONNECTION) before the new one is used, so that nothing it held stays behind.
+
+#include "Tls.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +33,8 @@ struct ConnectionSettings {
     // How long the link may stay silent while the server is not working on our statement
     // (a statement the server is still executing is never cut off).
     int silenceSeconds = 90;
+    TlsMode tlsMode = TlsMode::Preferred;
+    QString tlsCa; // CA file for TlsMode::Verify (the system's CAs when empty)
 };
 
 class Connection : public QObject {
@@ -64,6 +69,12 @@ public:
     void setPassword(const QString &password);
     void setConnectTimeout(int seconds) { m_settings.connectTimeout = seconds; }
     void setSilenceSeconds(int seconds);
+    TlsMode tlsMode() const { return m_settings.tlsMode; }
+    QString tlsCa() const { return m_settings.tlsCa; }
+    void setTlsMode(TlsMode mode);
+    void setTlsCa(const QString &caFile);
+    // The open link's TLS cipher, empty when it is plain text (or closed).
+    QString tlsCipher() const { return m_tlsCipher; }
 
     // Opening an open connection does nothing. Throws DbError with the client's text.
     void open();
@@ -142,6 +153,7 @@ private:
     ConnectionSettings m_settings;
     std::shared_ptr<LinkState> m_link; // shared with the watchdog while open
     quint64 m_threadId = 0;
+    QString m_tlsCipher;
     bool m_lost = false;
     int m_node = 0;
     bool m_cluster = false;

@@ -212,6 +212,16 @@ st_mysql *openHandle(const ConnectionSettings &settings, const QByteArray &host,
         mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
         mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
     }
+    try {
+        Tls::apply(h, settings.tlsMode, settings.tlsCa);
+    } catch (const DbError &e) {
+        if (errorCode)
+            *errorCode = e.code();
+        if (errorText)
+            *errorText = e.text();
+        mysql_close(h);
+        return nullptr;
+    }
     const QByteArray user = settings.username.toUtf8();
     const QByteArray pass = settings.password.toUtf8();
     const QByteArray db = Tis620::encode(settings.database);
@@ -219,10 +229,21 @@ st_mysql *openHandle(const ConnectionSettings &settings, const QByteArray &host,
     // from "nothing changed".
     if (!mysql_real_connect(h, host.constData(), user.constData(), pass.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(port), nullptr, CLIENT_FOUND_ROWS)) {
+        const DbError e = Tls::connectError(h, settings.tlsMode, settings.tlsCa, QString::fromUtf8(host));
         if (errorCode)
-            *errorCode = mysql_errno(h);
+            *errorCode = e.code() ? e.code() : mysql_errno(h);
         if (errorText)
-            *errorText = Tis620::decode(QByteArray(mysql_error(h)));
+            *errorText = e.text();
+        mysql_close(h);
+        return nullptr;
+    }
+    try {
+        Tls::check(h, settings.tlsMode, QString::fromUtf8(host));
+    } catch (const DbError &e) {
+        if (errorCode)
+            *errorCode = e.code();
+        if (errorText)
+            *errorText = e.text();
         mysql_close(h);
         return nullptr;
     }

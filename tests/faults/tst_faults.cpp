@@ -523,7 +523,13 @@ private slots:
         // Rows that hold the hostile characters, so that a literal match has something to find
         // (the processing and tracking fixtures were given theirs at the start).
         if (intake || members) {
-            Query add(&conn);
+            // Filed as the server's full account: the desk account files no complaints.
+            TestDb::Params full = TestDb::server();
+            full.database = db.database;
+            Connection admin;
+            TestDb::configure(admin, full);
+            admin.open();
+            Query add(&admin);
             const QStringList names{QStringLiteral("ร้าน O'Neil \"ดี\""), QStringLiteral("C:\\temp 100% a_b !"),
                                     QStringLiteral("x';-- ก\u0E48")};
             for (int i = 0; i < names.size(); ++i) {

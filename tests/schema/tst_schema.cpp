@@ -38,12 +38,12 @@ QString rows(const QString &db, const QString &sql, int fields = 0)
     return out.join(',');
 }
 
-// The same for a window's own statement, run as the window runs it (bound parameters).
+// The same for a window's own statement, run as the window runs it (bound parameters, the desk
+// account's rights).
 QString queryRows(const QString &db, const QString &sql, const QVariantHash &params, int fields)
 {
     Connection connection;
-    TestDb::configure(connection, TestDb::server());
-    connection.setDatabase(db);
+    TestDb::configure(connection, TestDb::desk(db));
     connection.open();
     Query q(&connection);
     q.setSql(sql);

@@ -42,6 +42,7 @@ Params server()
         else if (k == "VELMORA_DB_SOCKET") p.socket = v;
         else if (k == "VELMORA_DB_USER") p.user = v;
         else if (k == "VELMORA_DB_PASSWORD") p.password = v;
+        else if (k == "VELMORA_DB_CA") p.ca = v;
     }
     return p;
 }
@@ -62,6 +63,24 @@ static QString run(const QStringList &args, const QByteArray &input = {})
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+static QString sqlText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+void grant(const QString &database, const QString &deskUser, const QString &intakeUser, const QString &password)
+{
+    QFile f(sourceDir() + QStringLiteral("/data/schema/grants.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read data/schema/grants.sql");
+    const QString vars = QStringLiteral("SET @desk_user=%1, @intake_user=%2, @desk_password=%3, @intake_password=%3;\n")
+                             .arg(deskUser.isEmpty() ? QStringLiteral("NULL") : sqlText(deskUser),
+                                  intakeUser.isEmpty() ? QStringLiteral("NULL") : sqlText(intakeUser), sqlText(password));
+    run({QStringLiteral("client"), dbDir(), database}, vars.toUtf8() + f.readAll());
+}
+
 Params create(const QString &database, const QStringList &extraSqlFiles, bool withSchema)
 {
     QStringList args{QStringLiteral("load"), dbDir(), database};
@@ -71,6 +90,18 @@ Params create(const QString &database, const QStringList &extraSqlFiles, bool wi
     run(args);
     Params p = server();
     p.database = database;
+    if (withSchema) {
+        p = desk(database);
+        grant(database, p.user, {}, p.password);
+    }
+    return p;
+}
+
+Params desk(const QString &database)
+{
+    Params p = server();
+    p.database = database;
+    p.user = QStringLiteral("desk_") + database;
     return p;
 }
 

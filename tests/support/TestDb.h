@@ -16,6 +16,7 @@ struct Params {
     QString user;
     QString password;
     QString database;
+    QString ca; // the server's own CA certificate (empty when it runs without TLS)
 };
 
 QString sourceDir();
@@ -26,8 +27,18 @@ QString schemaFile(); // data/schema/schema.sql
 Params server();
 
 // Drops and creates `database`, loads the schema (unless withSchema is false) and then each extra
-// SQL file (UTF-8 text). Returns the parameters with `database` set. Throws on error.
+// SQL file (UTF-8 text). Returns the parameters with `database` set. With the schema they name the
+// database's desk account (data/schema/grants.sql: what the windows need and no more), so a
+// statement of a window that needs more fails its test; without it, the server's full account.
+// Throws on error.
 Params create(const QString &database, const QStringList &extraSqlFiles = {}, bool withSchema = true);
+
+// The desk account of a database that create() loaded with the schema.
+Params desk(const QString &database);
+
+// Creates (or resets) accounts of `database` with data/schema/grants.sql: a desk account when
+// deskUser is set, an intake-channel account when intakeUser is set; both with `password`.
+void grant(const QString &database, const QString &deskUser, const QString &intakeUser, const QString &password);
 
 // Points a connection at the test server and database (not opened).
 void configure(Connection &connection, const Params &params);
