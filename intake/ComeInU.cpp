@@ -6,6 +6,9 @@
 
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
+#include "history/EarlierComplaints.h"
+#include "history/HistoryStamp.h"
+#include "history/HistoryStatements.h"
 
 #include "platform/db/DbError.h"
 #include "platform/ui/WindowPlacement.h"
@@ -51,6 +54,9 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     StatusQr.setSql(IntakeStatements::statusList());
 
     setupList();
+    m_earlier = new EarlierComplaints(connection, ui.cxTabSheet1);
+    ui.tab1Buttons->insertWidget(0, m_earlier);
+    m_earlier->follow(&ListQr);
     setupBindings();
 
     ui.cxPageControl1->setCurrentIndex(0);
@@ -259,6 +265,8 @@ void TComeInFrm::cxButton3Click()
 
         const bool inserting = DataQr.state() == Query::Insert;
         try {
+            // The database writes the history line in the same statement, naming the member.
+            HistoryStamp stamp(ListQr.connection(), ui.txtCID2->text(), QLatin1String(HistoryStatements::kActionIntake));
             DataQr.post();
         } catch (const DbError &e) {
             // Another officer received this complaint meanwhile; the entries stay on screen.

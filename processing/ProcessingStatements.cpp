@@ -1,14 +1,17 @@
 #include "ProcessingStatements.h"
 
+#include "history/HistoryStatements.h"
 #include "intake/IntakeStatements.h"
 
 namespace ProcessingStatements {
 
 namespace {
-// The select list and join that every reading of the complaint list shares, up to WHERE.
+// The select list and join that every reading of the complaint list shares, up to WHERE; the
+// complaint's age (in days, for the overdue mark) follows the columns the window has always read.
 const QString kListHead = QStringLiteral(
     " SELECT s.* ,    IF(s.a_date IS NOT NULL,1,0) a_chk ,    IF(s.b_date IS NOT NULL,1,0) b_chk ,     "
-    "IF(s.c_date IS NOT NULL,1,0) c_chk ,    IF(s.d_date IS NOT NULL,1,0) d_chk ,e.end_status_name      "
+    "IF(s.c_date IS NOT NULL,1,0) c_chk ,    IF(s.d_date IS NOT NULL,1,0) d_chk ,e.end_status_name , ")
+    + HistoryStatements::ageColumn() + QStringLiteral("      "
     "FROM show_data_inc s        LEFT JOIN end_status e ON s.end_status=e.end_status_id      ");
 
 const QString kListOrder = QStringLiteral(" ORDER BY s.DATE_TIME_UPPART ASC  ");
