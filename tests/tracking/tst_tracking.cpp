@@ -274,7 +274,8 @@ private slots:
             "", "icon:no_entry", "", ""};
         const QList<Tracking::Column> &cols = Tracking::columns();
         for (const auto &[id, values] : {std::pair{1, processed}, std::pair{2, waiting}}) {
-            for (int c = 0; c < cols.size(); ++c) {
+            // The age column depends on today's date; tests/history checks it.
+            for (int c = 0; c < values.size(); ++c) {
                 const QString v = values.at(c);
                 const bool isIcon = v.startsWith(QLatin1String("icon:"));
                 const QString name = cols.at(c).field.isEmpty() ? QStringLiteral("##") : cols.at(c).field;
