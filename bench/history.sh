@@ -30,12 +30,12 @@ UPDATE data_inc SET telephone = (SELECT t FROM (SELECT telephone AS t FROM data_
   WHERE id = 4 AND (SELECT COUNT(*) FROM (SELECT 1 FROM data_inc WHERE id = 3) y) = 1;
 SQL
 rows=$(client -N -B velmora_db -e 'SELECT COUNT(*) FROM data_inc')
-many=$(client -N -B velmora_db -e 'SELECT MIN(id) FROM data_inc WHERE id % 1000 = 0')
+many=$(client -N -B velmora_db -e 'SELECT COALESCE(MIN(id), 5) FROM data_inc WHERE id % 1000 = 0')
 member=$(client -N -B velmora_db -e 'SELECT user_cid FROM user_regist WHERE mm_id IN (1,3) LIMIT 1')
 args=("$VELMORA_DB_HOST" "$VELMORA_DB_PORT" "$VELMORA_DB_USER" "$VELMORA_DB_PASSWORD" velmora_db)
 
 echo "earlier complaints at $rows complaints (median of 20 reads, through the window's own code):"
-"$build/bench-history" lookup "${args[@]}" 20 1 ${many:-5} 3 5 2>/dev/null
+"$build/bench-history" lookup "${args[@]}" 20 1 "$many" 3 5 2>/dev/null
 
 trigger() {
   sed -n '/^CREATE TRIGGER data_level_detail_history_changed/,/^END;;/p' "$root/data/schema/schema.sql"
