@@ -32,7 +32,10 @@ ComplaintHistoryView::ComplaintHistoryView(Connection *connection, QWidget *pare
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setWordWrap(true);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Old and new values share the room left; long notes wrap within their rows.
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_problem->setObjectName(QStringLiteral("historyProblem"));
     m_problem->setStyleSheet(QStringLiteral("color: #b00020;"));
@@ -123,9 +126,10 @@ void ComplaintHistoryView::read()
         m_model->appendRow(items);
     }
     m_query.close();
-    m_table->resizeColumnsToContents();
-    for (int c = 4; c < 6; ++c)
-        m_table->setColumnWidth(c, qMin(m_table->columnWidth(c), 360));
+    for (int c = 0; c < 4; ++c) {
+        m_table->resizeColumnToContents(c);
+        m_table->setColumnWidth(c, qMin(m_table->columnWidth(c), 260));
+    }
 }
 
 void ComplaintHistoryView::showDialog(Connection *connection, const QVariant &id, const QString &title, QWidget *parent)

@@ -121,8 +121,8 @@ void EarlierComplaints::openList()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
     table->resizeColumnsToContents();
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch); // the subject
     auto *layout = new QVBoxLayout(&dialog);
     auto *caption = new QLabel(m_label->text(), &dialog);
     layout->addWidget(caption);

@@ -1,5 +1,7 @@
 #include "HistoryStatements.h"
 
+#include <QDate>
+
 namespace HistoryStatements {
 
 QString stepAction(int step) { return QStringLiteral("step%1").arg(step); }
@@ -100,6 +102,10 @@ QString valueText(const QVariant &value, const QVariant &name)
 {
     if (value.isNull())
         return QStringLiteral("(ว่าง)");
+    // Dates as the windows show them.
+    const QDate date = QDate::fromString(value.toString(), QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid())
+        return date.toString(QStringLiteral("dd/MM/yyyy"));
     if (name.isNull() || name.toString().isEmpty())
         return value.toString();
     return QStringLiteral("%1 (%2)").arg(name.toString(), value.toString());
