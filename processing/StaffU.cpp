@@ -3,10 +3,11 @@
 #include "ComplaintForm.h"
 #include "ProcessingStatements.h"
 
+#include "complaint/AddressCascade.h"
+#include "complaint/ComplaintFields.h"
+#include "complaint/ComplaintStatements.h"
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
-#include "intake/AddressCascade.h"
-#include "intake/ComplaintFields.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -56,10 +57,10 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
     DataChkQr.setSql(S::handlingRecordCheck());
     DataQr.setSql(S::handlingRecord());
-    T_TypeQr.setSql(S::typeList());
-    P_TypeQr.setSql(S::problemList());
-    ActionQr.setSql(S::actionList());
-    PersonQr.setSql(S::officerList());
+    T_TypeQr.setSql(ComplaintStatements::typeList());
+    P_TypeQr.setSql(ComplaintStatements::problemList());
+    ActionQr.setSql(ComplaintStatements::actionList());
+    PersonQr.setSql(ComplaintStatements::officerList());
     StatusQr.setSql(S::endStatusList());
     ReportQr.setSql(S::formRow());
     ReportQr.setParam(kId, QVariant()); // no complaint clicked yet: no row
