@@ -6,9 +6,9 @@
 //       COUNT saves of step 1's note on handling records OFFSET.., each named for history when
 //       STAMP is 1; prints the mean time of one save.
 
-#include "history/EarlierComplaints.h"
-#include "history/HistoryStamp.h"
-#include "history/HistoryStatements.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStamp.h"
+#include "complaint/HistoryStatements.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 

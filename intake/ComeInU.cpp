@@ -1,14 +1,14 @@
 #include "ComeInU.h"
-#include "ComplaintFields.h"
-
-#include "AddressCascade.h"
 #include "IntakeStatements.h"
 
+#include "complaint/AddressCascade.h"
+#include "complaint/ComplaintFields.h"
+#include "complaint/ComplaintStatements.h"
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
-#include "history/EarlierComplaints.h"
-#include "history/HistoryStamp.h"
-#include "history/HistoryStatements.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStamp.h"
+#include "complaint/HistoryStatements.h"
 
 #include "platform/db/DbError.h"
 #include "platform/ui/WindowPlacement.h"
@@ -47,10 +47,10 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     ListQr.setSql(IntakeStatements::waitingList());
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
     DataQr.setSql(IntakeStatements::handlingRecord());
-    T_TypeQr.setSql(IntakeStatements::typeList());
-    P_TypeQr.setSql(IntakeStatements::problemList());
-    ActionQr.setSql(IntakeStatements::actionList());
-    PersonQr.setSql(IntakeStatements::officerList());
+    T_TypeQr.setSql(ComplaintStatements::typeList());
+    P_TypeQr.setSql(ComplaintStatements::problemList());
+    ActionQr.setSql(ComplaintStatements::actionList());
+    PersonQr.setSql(ComplaintStatements::officerList());
     StatusQr.setSql(IntakeStatements::statusList());
 
     setupList();

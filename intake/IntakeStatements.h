@@ -11,11 +11,6 @@ namespace IntakeStatements {
 constexpr unsigned kDuplicateKey = 1062;
 constexpr unsigned kDeadlock = 1213;
 constexpr bool takenMeanwhile(unsigned code) { return code == kDuplicateKey || code == kDeadlock; }
-// Rights levels (mn_items.mm_id): 1 intake and processing, 2 intake, 3 processing. Only 1 and 2
-// may receive; the officers a complaint can be handed to are those of level 3.
-constexpr int kIntakeAndProcessing = 1;
-constexpr int kIntakeOnly = 2;
-constexpr int kProcessingOnly = 3;
 
 // The waiting list: complaints without a handling record, oldest first.
 QString waitingList();
@@ -31,17 +26,7 @@ QString receivingRight();
 // The handling record of complaint :id (none before it is received).
 QString handlingRecord();
 
-// The lists of the drop-downs.
-QString typeList();
-QString problemList();
-QString actionList();
-QString officerList();
+// The intake statuses' drop-down (the others are in complaint/ComplaintStatements.h).
 QString statusList();
-
-// The address cascade (also used by processing): provinces, the districts of :chw_id, the
-// sub-districts of :chw_id and :amp_id.
-QString provinceList();
-QString districtList();
-QString subDistrictList();
 
 } // namespace IntakeStatements

@@ -1,7 +1,7 @@
 #include "ProcessingStatements.h"
 
-#include "history/HistoryStatements.h"
-#include "intake/IntakeStatements.h"
+#include "complaint/ComplaintStatements.h"
+#include "complaint/HistoryStatements.h"
 
 namespace ProcessingStatements {
 
@@ -36,8 +36,8 @@ const QString kTextFilter = QStringLiteral(
 QString rightsCheck()
 {
     return QStringLiteral("select *  from user_regist      WHERE mm_id IN (%1,%2)    AND user_cid=:cid")
-        .arg(kRightsIntakeAndProcessing)
-        .arg(kRightsProcessing);
+        .arg(ComplaintStatements::kIntakeAndProcessing)
+        .arg(ComplaintStatements::kProcessingOnly);
 }
 
 QString pendingList() { return kListHead + pendingConditions() + kListOrder; }
@@ -71,12 +71,6 @@ QString formRow()
                           "WHERE s.id= :id\n"
                           "ORDER BY s.DATE_TIME_UPPART ASC");
 }
-
-// The drop-down lists are the ones intake shows for the same record.
-QString typeList() { return IntakeStatements::typeList(); }
-QString problemList() { return IntakeStatements::problemList(); }
-QString actionList() { return IntakeStatements::actionList(); }
-QString officerList() { return IntakeStatements::officerList(); }
 
 QString endStatusList() { return QStringLiteral("SELECT * FROM end_status"); }
 

@@ -3,15 +3,16 @@
 #include "ComplaintForm.h"
 #include "ProcessingStatements.h"
 
+#include "complaint/AddressCascade.h"
+#include "complaint/ComplaintFields.h"
+#include "complaint/ComplaintStatements.h"
 #include "data/MyMDU.h"
-#include "history/Aging.h"
-#include "history/ComplaintHistoryView.h"
-#include "history/EarlierComplaints.h"
-#include "history/HistoryStamp.h"
-#include "history/HistoryStatements.h"
+#include "complaint/Aging.h"
+#include "complaint/ComplaintHistoryView.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStamp.h"
+#include "complaint/HistoryStatements.h"
 #include "data/SignedInUser.h"
-#include "intake/AddressCascade.h"
-#include "intake/ComplaintFields.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -62,10 +63,10 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
     DataChkQr.setSql(S::handlingRecordCheck());
     DataQr.setSql(S::handlingRecord());
-    T_TypeQr.setSql(S::typeList());
-    P_TypeQr.setSql(S::problemList());
-    ActionQr.setSql(S::actionList());
-    PersonQr.setSql(S::officerList());
+    T_TypeQr.setSql(ComplaintStatements::typeList());
+    P_TypeQr.setSql(ComplaintStatements::problemList());
+    ActionQr.setSql(ComplaintStatements::actionList());
+    PersonQr.setSql(ComplaintStatements::officerList());
     StatusQr.setSql(S::endStatusList());
     ReportQr.setSql(S::formRow());
     ReportQr.setParam(kId, QVariant()); // no complaint clicked yet: no row

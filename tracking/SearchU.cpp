@@ -6,8 +6,8 @@
 #include "TrackingStatements.h"
 
 #include "data/MyMDU.h"
-#include "history/Aging.h"
-#include "history/ComplaintHistoryView.h"
+#include "complaint/Aging.h"
+#include "complaint/ComplaintHistoryView.h"
 
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/BusyCursor.h"

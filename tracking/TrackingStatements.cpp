@@ -1,6 +1,6 @@
 #include "TrackingStatements.h"
 
-#include "history/HistoryStatements.h"
+#include "complaint/HistoryStatements.h"
 
 #include <QPair>
 

@@ -5,8 +5,8 @@
 //
 // Run under Xvfb (xvfb-run) against a database loaded with the schema and some complaints.
 
-#include "history/ComplaintHistoryView.h"
-#include "history/EarlierComplaints.h"
+#include "complaint/ComplaintHistoryView.h"
+#include "complaint/EarlierComplaints.h"
 #include "processing/StaffU.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"

@@ -2,10 +2,10 @@
 // against the real private MariaDB: the lines the saves write (and the ones they must not), an
 // outside writer, the earlier complaints by citizen number and telephone, and the overdue mark.
 
-#include "history/Aging.h"
-#include "history/ComplaintHistoryView.h"
-#include "history/EarlierComplaints.h"
-#include "history/HistoryStatements.h"
+#include "complaint/Aging.h"
+#include "complaint/ComplaintHistoryView.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStatements.h"
 #include "intake/ComeInU.h"
 #include "processing/StaffU.h"
 #include "tracking/SearchU.h"
