@@ -2,7 +2,7 @@
 // The age of open complaints in the lists: the limit from the settings file, the list column
 // that shows the age with its mark, its colour, and the count of overdue complaints.
 
-#include "platform/widgets/DataSetModel.h"
+#include "platform/models/DataSetModel.h"
 
 class QAbstractItemView;
 class Query;

@@ -2,7 +2,7 @@
 
 #include "HistoryStatements.h"
 
-#include "platform/widgets/DataSetModel.h"
+#include "platform/models/DataSetModel.h"
 
 #include <QDateTime>
 #include <QDialog>
