@@ -426,9 +426,14 @@ BEGIN
   END IF;
 END;;
 
+-- A bulk load (the demo and benchmark data, a restore) sets @velmora_bulk_load and writes no lines,
+-- as a dump restored before its triggers writes none.
 CREATE TRIGGER data_level_detail_history_added AFTER INSERT ON data_level_detail FOR EACH ROW
-BEGIN
+history: BEGIN
   DECLARE hid BIGINT;
+  IF @velmora_bulk_load IS NOT NULL THEN
+    LEAVE history;
+  END IF;
   INSERT INTO complaint_history (id, changed_at, member_cid, action, operation)
     VALUES (NEW.id, NOW(), @velmora_member, @velmora_action, 'I');
   SET hid = LAST_INSERT_ID();
@@ -456,8 +461,11 @@ END;;
 
 -- An update that changes nothing writes no line.
 CREATE TRIGGER data_level_detail_history_changed AFTER UPDATE ON data_level_detail FOR EACH ROW
-BEGIN
+history: BEGIN
   DECLARE hid BIGINT;
+  IF @velmora_bulk_load IS NOT NULL THEN
+    LEAVE history;
+  END IF;
   IF NOT (OLD.id <=> NEW.id AND OLD.chkdate <=> NEW.chkdate AND OLD.chktime <=> NEW.chktime
           AND OLD.chk_admin <=> NEW.chk_admin AND OLD.type_org_id <=> NEW.type_org_id
           AND OLD.call_status_id <=> NEW.call_status_id AND OLD.chw_code <=> NEW.chw_code
