@@ -365,9 +365,12 @@ void TStaffFrm::saveStep(int step)
         // Writes only the fields changed since the record was opened or last stored, so another
         // officer's changes to other fields of the same record survive. The database writes the
         // history line in the same statement, naming the member and the step.
-        {
+        try {
             HistoryStamp stamp(ListQr.connection(), ui.txtCID2->text(), HistoryStatements::stepAction(step));
             DataQr.post();
+        } catch (const SaveConflict &e) {
+            // Another desk saved this complaint first and changed what this save changes.
+            throw DbError(S::savedFirstByAnother(e.stored()), e.code());
         }
         m_history->refresh();
         Messages::information(this, S::stepSaved(step));

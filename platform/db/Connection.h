@@ -3,12 +3,34 @@
 // gives up after the connect time-out. Setters follow one rule: a changed server, user, password
 // or port closes an open connection (the next open() uses the new values); a changed database is
 // selected on the open connection; an equal value changes nothing.
+//
+// The server may name several nodes of a cluster, comma-separated, each optionally with its own
+// port ("10.0.0.5,10.0.0.6:3307"). A node is used only when it is up and synced (a Galera node
+// that is joining, donating or outside the primary component is skipped); when the node is lost
+// the connection reopens on the next one that is. A session lost on the way is ended on its
+// server (KILL CONNECTION) before the new one is used, so that nothing it held stays behind.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 struct st_mysql;
+struct LinkState;
+
+// Everything needed to reach the server; a worker opens a connection of its own from a copy.
+struct ConnectionSettings {
+    QString server; // a host name or address (several nodes separated by commas: failover)
+    int port = 3306;
+    QString database;
+    QString username;
+    QString password;
+    int connectTimeout = 60; // seconds for each step of opening
+    // How long the link may stay silent while the server is not working on our statement
+    // (a statement the server is still executing is never cut off).
+    int silenceSeconds = 90;
+};
 
 class Connection : public QObject {
     Q_OBJECT
@@ -16,24 +38,59 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
-    QString server() const { return m_server; }
-    int port() const { return m_port; }
-    QString database() const { return m_database; }
-    QString username() const { return m_username; }
-    QString password() const { return m_password; }
-    int connectTimeout() const { return m_connectTimeout; }
+    struct Node {
+        QString host;
+        int port = 0; // 0: the connection's port
+    };
+    // The nodes the server setting names, in order.
+    static QList<Node> parseServers(const QString &server);
+
+    const ConnectionSettings &settings() const { return m_settings; }
+    // Applies each value by the setters' rules.
+    void setSettings(const ConnectionSettings &settings);
+
+    QString server() const { return m_settings.server; }
+    int port() const { return m_settings.port; }
+    QString database() const { return m_settings.database; }
+    QString username() const { return m_settings.username; }
+    QString password() const { return m_settings.password; }
+    int connectTimeout() const { return m_settings.connectTimeout; }
+    int silenceSeconds() const { return m_settings.silenceSeconds; }
 
     void setServer(const QString &server);
     void setPort(int port);
     void setDatabase(const QString &database);
     void setUsername(const QString &username);
     void setPassword(const QString &password);
-    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    void setConnectTimeout(int seconds) { m_settings.connectTimeout = seconds; }
+    void setSilenceSeconds(int seconds);
 
     // Opening an open connection does nothing. Throws DbError with the client's text.
     void open();
     void close();
     bool isOpen() const { return m_handle != nullptr; }
+    // Index of the node in use (or last used), and the server's id of the open session.
+    int currentNode() const { return m_node; }
+    QString currentNodeName() const;
+    quint64 sessionId() const { return m_threadId; }
+
+    // Runs one statement without parameters and without result (transaction control).
+    void execute(const char *sql);
+    // Whether the session is inside a transaction (a Galera node may have rolled it back).
+    bool inTransaction();
+    // True while a session lost without its end being seen may still be alive on a node that
+    // could not be reached: whether its last statement took effect cannot be told yet.
+    bool lostSessionUnresolved() const { return m_lostSession != 0; }
+    // Ends a session lost earlier on its own server (KILL CONNECTION) and waits until it is gone.
+    // False while its node cannot be reached but may still commit for it.
+    bool endLostSession();
+    // Whether the server is a Galera node (known after the first open).
+    bool isCluster() const { return m_cluster; }
+    // The server's id of this session (KILL, PROCESSLIST); after a loss, the id of the lost one.
+    quint64 serverThreadId() const { return m_threadId; }
+    // Drops an open connection at once without reading what the server still sends (a result
+    // no one wants any more); the server side ends when it notices or is killed.
+    void abandon();
 
     // For the query layer: the open handle, or a DbError when closed. A connection that was lost
     // (not closed on purpose) is opened again first.
@@ -43,21 +100,53 @@ public:
     [[noreturn]] void raiseError();
     [[noreturn]] void raiseError(unsigned code, const QString &text);
 
+    // For the query layer: brackets a call that waits on the server, so that the watchdog can
+    // end it when the link stays silent; progress() tells it that rows are arriving.
+    class Wait {
+    public:
+        explicit Wait(Connection &connection);
+        ~Wait();
+        Wait(const Wait &) = delete;
+        Wait &operator=(const Wait &) = delete;
+        void progress();
+
+    private:
+        std::shared_ptr<LinkState> m_link;
+    };
+
+    // For the query layer: the watched side of the open link (null when closed); a worker's owner
+    // uses it to end the worker's statement.
+    std::shared_ptr<LinkState> link() const { return m_link; }
+
+    // The text shown when the link stayed silent beyond the limit.
+    static QString silenceText(int seconds);
+
 signals:
     void opened();
     void closed();
+    // The connection was lost and opened again on another node: one line for the user.
+    void nodeChanged(const QString &line);
 
 private:
     void closeIfOpen();
+    // Connects to the first usable node, starting at `from` and going round the list.
+    void connectFrom(int from);
+    st_mysql *connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,
+                          bool checkState) const;
+    QString nodeName(int i) const;
+    void watchLink(const Node &node);
     // What the officer reads when the server cannot be reached: entries kept, try again.
     static QString lostText(const QString &serverText);
 
     st_mysql *m_handle = nullptr;
-    QString m_server;
-    int m_port = 3306;
-    QString m_database;
-    QString m_username;
-    QString m_password;
-    int m_connectTimeout = 60;
+    ConnectionSettings m_settings;
+    std::shared_ptr<LinkState> m_link; // shared with the watchdog while open
+    quint64 m_threadId = 0;
     bool m_lost = false;
+    int m_node = 0;
+    bool m_cluster = false;
+    int m_lostNode = -1;
+    quint64 m_lostSession = 0;
+    qint64 m_boot = 0;
+    qint64 m_lostBoot = 0;
 };
