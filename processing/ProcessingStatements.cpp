@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QStringList>
 
-#include "intake/IntakeStatements.h"
 
 namespace ProcessingStatements {
 
