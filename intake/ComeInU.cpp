@@ -1,11 +1,14 @@
 #include "ComeInU.h"
-#include "ComplaintFields.h"
-
-#include "AddressCascade.h"
 #include "IntakeStatements.h"
 
+#include "complaint/AddressCascade.h"
+#include "complaint/ComplaintFields.h"
+#include "complaint/ComplaintStatements.h"
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStamp.h"
+#include "complaint/HistoryStatements.h"
 
 #include "platform/db/DbError.h"
 #include "platform/ui/WindowPlacement.h"
@@ -44,13 +47,16 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     ListQr.setSql(IntakeStatements::waitingList());
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
     DataQr.setSql(IntakeStatements::handlingRecord());
-    T_TypeQr.setSql(IntakeStatements::typeList());
-    P_TypeQr.setSql(IntakeStatements::problemList());
-    ActionQr.setSql(IntakeStatements::actionList());
-    PersonQr.setSql(IntakeStatements::officerList());
+    T_TypeQr.setSql(ComplaintStatements::typeList());
+    P_TypeQr.setSql(ComplaintStatements::problemList());
+    ActionQr.setSql(ComplaintStatements::actionList());
+    PersonQr.setSql(ComplaintStatements::officerList());
     StatusQr.setSql(IntakeStatements::statusList());
 
     setupList();
+    m_earlier = new EarlierComplaints(connection, ui.cxTabSheet1);
+    ui.tab1Buttons->insertWidget(0, m_earlier);
+    m_earlier->follow(&ListQr);
     setupBindings();
 
     ui.cxPageControl1->setCurrentIndex(0);
@@ -259,6 +265,8 @@ void TComeInFrm::cxButton3Click()
 
         const bool inserting = DataQr.state() == Query::Insert;
         try {
+            // The database writes the history line in the same statement, naming the member.
+            HistoryStamp stamp(ListQr.connection(), ui.txtCID2->text(), QLatin1String(HistoryStatements::kActionIntake));
             DataQr.post();
         } catch (const DbError &e) {
             // The complaint has a handling record already: this desk's own (an earlier save of

@@ -14,6 +14,7 @@
 class AddressCascade;
 class Connection;
 class DataBinder;
+class EarlierComplaints;
 
 class TComeInFrm : public QDialog {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void setSignedInUser(const QString &cid, const QString &fullName);
 
     AddressCascade *cascade() const { return m_cascade; }
+    // The complainant's earlier complaints, on tab 1.
+    EarlierComplaints *earlier() const { return m_earlier; }
     // Where the intake stamp reads the date and time; tests put their own clock here.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -65,6 +68,7 @@ private:
     DataBinder *m_listBinder = nullptr;
     DataBinder *m_dataBinder = nullptr;
     AddressCascade *m_cascade = nullptr;
+    EarlierComplaints *m_earlier = nullptr;
     QString m_userCid;
     QString m_userName;
     std::function<QDateTime()> m_now;

@@ -36,17 +36,7 @@ QString receivingRight();
 // The handling record of complaint :id (none before it is received).
 QString handlingRecord();
 
-// The lists of the drop-downs.
-QString typeList();
-QString problemList();
-QString actionList();
-QString officerList();
+// The intake statuses' drop-down (the others are in complaint/ComplaintStatements.h).
 QString statusList();
-
-// The address cascade (also used by processing): provinces, the districts of :chw_id, the
-// sub-districts of :chw_id and :amp_id.
-QString provinceList();
-QString districtList();
-QString subDistrictList();
 
 } // namespace IntakeStatements

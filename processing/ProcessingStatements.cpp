@@ -1,17 +1,20 @@
 #include "ProcessingStatements.h"
 
+#include "complaint/ComplaintStatements.h"
+#include "complaint/HistoryStatements.h"
 #include <QDate>
 #include <QStringList>
 
-#include "intake/IntakeStatements.h"
 
 namespace ProcessingStatements {
 
 namespace {
-// The select list and join that every reading of the complaint list shares, up to WHERE.
+// The select list and join that every reading of the complaint list shares, up to WHERE; the
+// complaint's age (in days, for the overdue mark) follows the columns the window has always read.
 const QString kListHead = QStringLiteral(
     " SELECT s.* ,    IF(s.a_date IS NOT NULL,1,0) a_chk ,    IF(s.b_date IS NOT NULL,1,0) b_chk ,     "
-    "IF(s.c_date IS NOT NULL,1,0) c_chk ,    IF(s.d_date IS NOT NULL,1,0) d_chk ,e.end_status_name      "
+    "IF(s.c_date IS NOT NULL,1,0) c_chk ,    IF(s.d_date IS NOT NULL,1,0) d_chk ,e.end_status_name , ")
+    + HistoryStatements::ageColumn() + QStringLiteral("      "
     "FROM show_data_inc s        LEFT JOIN end_status e ON s.end_status=e.end_status_id      ");
 
 const QString kListOrder = QStringLiteral(" ORDER BY s.DATE_TIME_UPPART ASC  ");
@@ -36,8 +39,8 @@ const QString kTextFilter = QStringLiteral(
 QString rightsCheck()
 {
     return QStringLiteral("select *  from user_regist      WHERE mm_id IN (%1,%2)    AND user_cid=:cid")
-        .arg(kRightsIntakeAndProcessing)
-        .arg(kRightsProcessing);
+        .arg(ComplaintStatements::kIntakeAndProcessing)
+        .arg(ComplaintStatements::kProcessingOnly);
 }
 
 QString pendingList() { return kListHead + pendingConditions() + kListOrder; }
@@ -71,12 +74,6 @@ QString formRow()
                           "WHERE s.id= :id\n"
                           "ORDER BY s.DATE_TIME_UPPART ASC");
 }
-
-// The drop-down lists are the ones intake shows for the same record.
-QString typeList() { return IntakeStatements::typeList(); }
-QString problemList() { return IntakeStatements::problemList(); }
-QString actionList() { return IntakeStatements::actionList(); }
-QString officerList() { return IntakeStatements::officerList(); }
 
 QString endStatusList() { return QStringLiteral("SELECT * FROM end_status"); }
 

@@ -10,9 +10,6 @@
 
 namespace ProcessingStatements {
 
-// Rights levels that may work in the processing window (mm_id of user_regist).
-inline constexpr int kRightsIntakeAndProcessing = 1;
-inline constexpr int kRightsProcessing = 3;
 // End status of a complaint still in hand; every other value closes it.
 inline constexpr int kEndStatusOpen = 1;
 // End statuses that the list shows as closed (a green tick).
@@ -44,11 +41,7 @@ QString complaintCheck();
 // The one complaint the form prints; :id bound as text (NULL: no row).
 QString formRow();
 
-// Lookup lists.
-QString typeList();      // type_org
-QString problemList();   // call_status
-QString actionList();    // in_action
-QString officerList();   // members of rights level 3
+// The end statuses' drop-down (the others are in complaint/ComplaintStatements.h).
 QString endStatusList(); // end_status
 
 // Messages.

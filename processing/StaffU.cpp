@@ -3,10 +3,16 @@
 #include "ComplaintForm.h"
 #include "ProcessingStatements.h"
 
+#include "complaint/AddressCascade.h"
+#include "complaint/ComplaintFields.h"
+#include "complaint/ComplaintStatements.h"
 #include "data/MyMDU.h"
+#include "complaint/Aging.h"
+#include "complaint/ComplaintHistoryView.h"
+#include "complaint/EarlierComplaints.h"
+#include "complaint/HistoryStamp.h"
+#include "complaint/HistoryStatements.h"
 #include "data/SignedInUser.h"
-#include "intake/AddressCascade.h"
-#include "intake/ComplaintFields.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -34,6 +40,7 @@ namespace {
 
 const QString kCid = QStringLiteral("cid");
 const QString kId = QStringLiteral("id");
+constexpr int kAgeColumn = 5; // after the two icon columns
 } // namespace
 
 TStaffFrm::TStaffFrm(QWidget *parent) : TStaffFrm(DataModule1->slip, parent)
@@ -45,7 +52,7 @@ TStaffFrm::TStaffFrm(QWidget *parent) : TStaffFrm(DataModule1->slip, parent)
 TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     : QDialog(parent), ListQr(connection), DataQr(connection), DataChkQr(connection), ChkAdminQr(connection),
       T_TypeQr(connection), P_TypeQr(connection), ActionQr(connection), PersonQr(connection), StatusQr(connection),
-      ReportQr(connection), m_programFolder(QCoreApplication::applicationDirPath())
+      ReportQr(connection), m_overdueDays(Aging::overdueDays()), m_programFolder(QCoreApplication::applicationDirPath())
 {
     StaffFrm = this;
     ui.setupUi(this);
@@ -56,16 +63,17 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     ListQr.setAfterOpen([this](Query &q) { ListQrAfterOpen(q); });
     DataChkQr.setSql(S::handlingRecordCheck());
     DataQr.setSql(S::handlingRecord());
-    T_TypeQr.setSql(S::typeList());
-    P_TypeQr.setSql(S::problemList());
-    ActionQr.setSql(S::actionList());
-    PersonQr.setSql(S::officerList());
+    T_TypeQr.setSql(ComplaintStatements::typeList());
+    P_TypeQr.setSql(ComplaintStatements::problemList());
+    ActionQr.setSql(ComplaintStatements::actionList());
+    PersonQr.setSql(ComplaintStatements::officerList());
     StatusQr.setSql(S::endStatusList());
     ReportQr.setSql(S::formRow());
     ReportQr.setParam(kId, QVariant()); // no complaint clicked yet: no row
 
     setupList();
     setupBindings();
+    setupHistory(connection);
 
     ui.cxPageControl1->setCurrentIndex(0);
     ui.cxPageControl1->setTabEnabled(1, false);
@@ -118,7 +126,9 @@ void TStaffFrm::setupList()
                       GridColumn::icon(QStringLiteral("end_status"), QStringLiteral("#2"),
                                        {{code(S::kEndStatusOpen), open},
                                         {code(S::kEndStatusClosedA), tick},
-                                        {code(S::kEndStatusClosedB), tick}})});
+                                        {code(S::kEndStatusClosedB), tick}}),
+                      Aging::column(m_overdueDays)});
+    Aging::markOverdue(grid, kAgeColumn);
     // Fixed widths: sizing to contents would measure every row of a long list.
     QHeaderView *h = grid->horizontalHeader();
     const QFontMetrics fm(grid->font());
@@ -130,6 +140,20 @@ void TStaffFrm::setupList()
     h->setSectionResizeMode(2, QHeaderView::Stretch);
     h->resizeSection(3, fm.horizontalAdvance(QStringLiteral("#1")) + 24);
     h->resizeSection(4, fm.horizontalAdvance(QStringLiteral("#2")) + 24);
+    h->resizeSection(kAgeColumn, fm.horizontalAdvance(QStringLiteral("000 ") + HistoryStatements::overdueMark()) + 24);
+}
+
+void TStaffFrm::setupHistory(Connection *connection)
+{
+    m_history = new ComplaintHistoryView(connection, ui.cxPageControl1);
+    ui.cxPageControl1->addTab(m_history, QStringLiteral("ประวัติการดำเนินการ"));
+    m_history->follow(&ListQr);
+    m_earlier = new EarlierComplaints(connection, ui.cxTabSheet1);
+    ui.tab1Buttons->insertWidget(0, m_earlier);
+    m_earlier->follow(&ListQr);
+    m_overdue = new QLabel(ui.bottomBar);
+    m_overdue->setObjectName(QStringLiteral("txtOverdue"));
+    ui.bottomLayout->insertWidget(ui.bottomLayout->indexOf(ui.txtCount) + 1, m_overdue);
 }
 
 void TStaffFrm::setupBindings()
@@ -207,7 +231,13 @@ void TStaffFrm::showEvent(QShowEvent *event)
         guarded(this, [this] { FormShow(); });
 }
 
-void TStaffFrm::ListQrAfterOpen(Query &query) { ui.txtCount->setText(S::countText(query.recordCount())); }
+void TStaffFrm::ListQrAfterOpen(Query &query)
+{
+    ui.txtCount->setText(S::countText(query.recordCount()));
+    const qint64 overdue = Aging::overdueCount(query, m_overdueDays);
+    m_overdue->setText(HistoryStatements::overdueCountText(overdue));
+    m_overdue->setStyleSheet(overdue > 0 ? QStringLiteral("color: #b00020; font-weight: bold;") : QString());
+}
 
 // A connection the server dropped is opened again before the next action uses it, so that the
 // officer's entries can be stored once the server is back.
@@ -333,13 +363,16 @@ void TStaffFrm::saveStep(int step)
         if (complaint.isEmpty())
             refuse(S::complaintWithdrawn(id.toString()));
         // Writes only the fields changed since the record was opened or last stored, so another
-        // officer's changes to other fields of the same record survive.
+        // officer's changes to other fields of the same record survive. The database writes the
+        // history line in the same statement, naming the member and the step.
         try {
+            HistoryStamp stamp(ListQr.connection(), ui.txtCID2->text(), HistoryStatements::stepAction(step));
             DataQr.post();
         } catch (const SaveConflict &e) {
             // Another desk saved this complaint first and changed what this save changes.
             throw DbError(S::savedFirstByAnother(e.stored()), e.code());
         }
+        m_history->refresh();
         Messages::information(this, S::stepSaved(step));
     });
 }

@@ -13,6 +13,8 @@
 #include "ui_StaffU.h"
 
 class AddressCascade;
+class ComplaintHistoryView;
+class EarlierComplaints;
 class Connection;
 class DataBinder;
 
@@ -36,6 +38,11 @@ public:
     QVariantMap formRow() const;
 
     AddressCascade *cascade() const { return m_cascade; }
+    // The history tab, the complainant's earlier complaints on tab 1, and the overdue limit
+    // (days, from the settings file) of the list's age column.
+    ComplaintHistoryView *history() const { return m_history; }
+    EarlierComplaints *earlier() const { return m_earlier; }
+    int overdueDays() const { return m_overdueDays; }
 
     Query ListQr;
     Query DataQr;
@@ -71,12 +78,17 @@ private:
     void saveStep(int step);
     void setupList();
     void setupBindings();
+    void setupHistory(Connection *connection);
     void takeUserFromStatusBar();
 
     Ui::TStaffFrm ui;
     DataBinder *m_listBinder = nullptr;
     DataBinder *m_dataBinder = nullptr;
     AddressCascade *m_cascade = nullptr;
+    ComplaintHistoryView *m_history = nullptr;
+    EarlierComplaints *m_earlier = nullptr;
+    QLabel *m_overdue = nullptr;
+    int m_overdueDays;
     QString m_userCid;
     QString m_userName;
     QString m_programFolder;

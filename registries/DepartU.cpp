@@ -1,10 +1,10 @@
 #include "DepartU.h"
+#include "RegistryStatements.h"
 
 #include "data/MyMDU.h"
 
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
-
 
 TDepartFrm *DepartFrm = nullptr;
 
@@ -17,9 +17,9 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
     for (QLabel *label : {ui.txtText1, ui.txtText2})
         label->setStyleSheet(QStringLiteral("color: red;"));
 
-    OrgQr.setSql(QStringLiteral("select * from organize_list"));
+    OrgQr.setSql(RegistryStatements::organisations());
     // The work groups of the current organisation; a new one takes its org_id.
-    SubQr.setSql(QStringLiteral("select * from organize_sub_list where org_id = :org_id"));
+    SubQr.setSql(RegistryStatements::workGroups());
     SubQr.setMaster(&OrgQr, {{QStringLiteral("org_id"), QStringLiteral("org_id")}});
 
     ui.cxGrid1DBTableView1->setDataSet(&OrgQr, {GridColumn::text(QStringLiteral("org_sort_name"), QStringLiteral("ชื่อย่อ")),

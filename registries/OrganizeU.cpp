@@ -1,4 +1,5 @@
 #include "OrganizeU.h"
+#include "RegistryStatements.h"
 
 #include "data/MyMDU.h"
 
@@ -13,7 +14,7 @@ TOrganizeFrm::TOrganizeFrm(QWidget *parent) : TOrganizeFrm(DataModule1->slip, pa
 TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(parent), DataQr(connection)
 {
     ui.setupUi(this);
-    DataQr.setSql(QStringLiteral("select * from organize_list"));
+    DataQr.setSql(RegistryStatements::organisations());
     ui.cxGrid1DBTableView1->setDataSet(&DataQr, {GridColumn::text(QStringLiteral("org_id"), QStringLiteral("#")),
                                                  GridColumn::text(QStringLiteral("org_full_name"), QStringLiteral("ชื่อองค์กร")),
                                                  GridColumn::text(QStringLiteral("org_sort_name"), QStringLiteral("ชื่อย่อ"))});

@@ -1,8 +1,7 @@
 #include "RegistU.h"
-
+#include "RegistryStatements.h"
 
 #include "data/MyMDU.h"
-
 #include "data/PasswordHash.h"
 
 #include "platform/ui/BusyCursor.h"
@@ -17,16 +16,6 @@ TRegistFrm *RegistFrm = nullptr;
 static void initResources() { Q_INIT_RESOURCE(registries); }
 
 namespace {
-const QString kUserSql = QStringLiteral("select * from user_regist");
-// Every member whose full name, citizen number or e-mail contains the text (bound, never pasted).
-const QString kSearchSql = QStringLiteral("select * from user_regist"
-                                          " WHERE (user_fullname LIKE :pattern"
-                                          " OR user_cid LIKE :pattern"
-                                          " OR email LIKE :pattern)");
-// The work groups of every organisation bearing the displayed full name.
-const QString kSubSql = QStringLiteral("select * from organize_sub_list"
-                                       " WHERE org_id in (SELECT org_id FROM organize_list"
-                                       " WHERE org_full_name = :org_full_name)");
 // Shown in an empty password field when a password is stored; the stored value never shows.
 const QString kPasswordStoredHint = QStringLiteral("••••••");
 
@@ -52,11 +41,11 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     search.setColor(QPalette::PlaceholderText, Qt::gray);
     ui.txtSearch->setPalette(search);
 
-    UserQr.setSql(kUserSql);
-    OrgQr.setSql(QStringLiteral("select * from organize_list"));
-    SubQr.setSql(kSubSql);
-    TypeQr.setSql(QStringLiteral("SELECT * FROM position_list"));
-    MnQr.setSql(QStringLiteral("select * from mn_items where m_status='Y'"));
+    UserQr.setSql(RegistryStatements::members());
+    OrgQr.setSql(RegistryStatements::organisations());
+    SubQr.setSql(RegistryStatements::workGroupsByOrganisationName());
+    TypeQr.setSql(RegistryStatements::positions());
+    MnQr.setSql(RegistryStatements::rightsLevels());
     UserQr.setBeforePost([this](Query &q) { hashTypedPassword(q); });
 
     const QIcon casual = icon(QStringLiteral("member_casual"));
@@ -137,8 +126,8 @@ void TRegistFrm::cxButton1Click()
     guarded(this, [this] {
         UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
         UserQr.close();
-        UserQr.setSql(kSearchSql);
-        UserQr.setParam(QStringLiteral("pattern"), QLatin1Char('%') + ui.txtSearch->text() + QLatin1Char('%'));
+        UserQr.setSql(RegistryStatements::memberSearch());
+        UserQr.setParam(QStringLiteral("pattern"), RegistryStatements::memberSearchPattern(ui.txtSearch->text()));
         UserQr.open();
     });
 }
@@ -151,7 +140,7 @@ void TRegistFrm::cxDBLookupComboBox1PropertiesChange()
             return;
         m_subListFor = name;
         SubQr.close();
-        SubQr.setSql(kSubSql);
+        SubQr.setSql(RegistryStatements::workGroupsByOrganisationName());
         // No organisation on display: no work groups (NULL matches no name).
         SubQr.setParam(QStringLiteral("org_full_name"), name.isEmpty() ? QVariant() : QVariant(name));
         SubQr.open();

@@ -6,6 +6,8 @@
 #include "TrackingStatements.h"
 
 #include "data/MyMDU.h"
+#include "complaint/Aging.h"
+#include "complaint/ComplaintHistoryView.h"
 
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/BusyCursor.h"
@@ -41,7 +43,8 @@ private:
 
 TSearchFrm::TSearchFrm(QWidget *parent) : TSearchFrm(DataModule1->slip, parent) {}
 
-TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent) : QDialog(parent), ListQr(connection)
+TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent)
+    : QDialog(parent), ListQr(connection), m_overdueDays(Aging::overdueDays())
 {
     SearchFrm = this;
     ui.setupUi(this);
@@ -62,6 +65,13 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent) : QDialog(parent
     connect(ui.cxButton1, &QPushButton::clicked, this, &TSearchFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TSearchFrm::cxButton2Click);
     connect(ui.cxButton3, &QPushButton::clicked, this, &TSearchFrm::cxButton3Click);
+
+    // The history of the current row, on demand.
+    auto *history = new QPushButton(QStringLiteral("ประวัติการดำเนินการ"), ui.bottomBar);
+    history->setObjectName(QStringLiteral("historyButton"));
+    history->setAutoDefault(false);
+    ui.bottomLayout->insertWidget(0, history);
+    connect(history, &QPushButton::clicked, this, &TSearchFrm::showHistory);
 }
 
 TSearchFrm::~TSearchFrm()
@@ -90,6 +100,9 @@ void TSearchFrm::setupList()
             grid << GridColumn::icon(c.field, c.caption, icons);
             break;
         }
+        case ColumnKind::Age:
+            grid << Aging::column(m_overdueDays);
+            break;
         default:
             grid << GridColumn::text(c.field, c.caption);
         }
@@ -99,6 +112,7 @@ void TSearchFrm::setupList()
     view->setGroupingEnabled(true);
     view->setColumnFiltersEnabled(true);
     view->setRowAutoHeight(true); // the details column runs over several lines
+    Aging::markOverdue(view, Tracking::columnIndex(QStringLiteral("age_days")));
     QHeaderView *h = view->horizontalHeader();
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
@@ -151,6 +165,19 @@ void TSearchFrm::cxButton2Click()
     guarded(this, [this] {
         QDate from, to;
         readList(Tracking::searchSql(), from, to);
+    });
+}
+
+void TSearchFrm::showHistory()
+{
+    guarded(this, [this] {
+        if (!ListQr.isActive() || ListQr.currentRow() < 0) {
+            Messages::information(this, QStringLiteral("กรุณาเลือกเรื่องร้องเรียนจากรายการก่อน"));
+            return;
+        }
+        const QVariant id = ListQr.value(QStringLiteral("id"));
+        ComplaintHistoryView::showDialog(ListQr.connection(), id,
+                                         QStringLiteral("ประวัติการดำเนินการ เรื่องเลขที่ %1").arg(id.toString()), this);
     });
 }
 

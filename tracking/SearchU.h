@@ -26,6 +26,8 @@ public:
     // What opens the written workbook; the desktop's handler by default. Tests record instead.
     void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
     TrackingCharts *charts() const { return m_charts; }
+    // The overdue limit (days, from the settings file) of the list's age column.
+    int overdueDays() const { return m_overdueDays; }
 
     Query ListQr;
 
@@ -33,6 +35,7 @@ public slots:
     void cxButton1Click(); // process the date range: list, then charts
     void cxButton2Click(); // search the date range
     void cxButton3Click(); // export to Excel and open it
+    void showHistory();    // the current row's history, in a dialog
 
 private:
     void setupList();
@@ -43,6 +46,7 @@ private:
 
     Ui::TSearchFrm ui;
     TrackingCharts *m_charts = nullptr;
+    int m_overdueDays;
     std::function<void(const QUrl &)> m_opener;
 };
 

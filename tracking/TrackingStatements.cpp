@@ -1,12 +1,16 @@
 #include "TrackingStatements.h"
 
+#include "complaint/HistoryStatements.h"
+
 #include <QPair>
 
 namespace Tracking {
 
 namespace {
 // Both statements share their source and date range; the dates are bound values.
-const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name   FROM show_check_all s"
+// The complaint's age (in days, for the overdue mark) follows the columns of the view.
+const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name, ") + HistoryStatements::ageColumn()
+                        + QStringLiteral("   FROM show_check_all s"
                                        "   LEFT JOIN show_amp_101 s1 ON s1.c_amp=concat(chw_code,amp_code)"
                                        "    WHERE s.date_key BETWEEN :date1               AND :date2    ");
 } // namespace
@@ -78,6 +82,7 @@ const QList<Column> &columns()
         {QStringLiteral("end_status"), QString(), K::EndIcon, 30},
         {QStringLiteral("end_status_name"), QStringLiteral("สถานะเรื่องร้องเรียน"), K::Text, 200},
         {QStringLiteral("chk_d"), QStringLiteral("ระยะเวลาทั้งสิ้น"), K::AsView, 105},
+        {QStringLiteral("age_days"), HistoryStatements::ageCaption(), K::Age, 120},
     };
     return list;
 }

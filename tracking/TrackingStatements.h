@@ -39,6 +39,7 @@ enum class ColumnKind {
     AsView,     // a duration, as the view gives it
     StepIcon,   // 1 green tick, 0 blue cross in a circle
     EndIcon,    // 3 done, 1 in hand, 2 forwarded, 0 or empty no entry
+    Age,        // days an open complaint has been in hand, marked past the limit
 };
 
 struct Column {
@@ -48,7 +49,7 @@ struct Column {
     int width;       // in pixels at the default font
 };
 
-// The 34 columns of the list, in their order.
+// The 35 columns of the list, in their order: the 34 of the tracking list and the age.
 const QList<Column> &columns();
 // Index of a column by field in columns(), -1 when none.
 int columnIndex(const QString &field);

@@ -281,7 +281,9 @@ int main(int argc, char **argv)
     Output out;
     out.add("-- Demo data for VelmoraApp, seed " + std::to_string(opt.seed) + ", reference day "
             + opt.today.toString(Qt::ISODate).toStdString() + ", " + std::to_string(opt.complaints)
-            + " complaints.\nSET NAMES utf8mb4;\nSET autocommit=0, unique_checks=0, foreign_key_checks=0;\n");
+            + " complaints.\nSET NAMES utf8mb4;\nSET autocommit=0, unique_checks=0, foreign_key_checks=0;\n"
+              "-- A bulk load: the history of the complaints starts with the program's saves.\n"
+              "SET @velmora_bulk_load = 1;\n");
 
     // Address register.
     std::vector<Place> home, elsewhere;

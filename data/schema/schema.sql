@@ -365,3 +365,141 @@ INSERT INTO occupation_list (occupation_id, occupation_name) VALUES
   ('09', 'ข้าราชการบำนาญ'),
   ('10', 'ว่างงาน'),
   ('99', 'อื่น ๆ');
+
+-- ---------------------------------------------------------------------------------------------
+-- Complaint history: one line per saved change of a handling record, with the member, the
+-- server's time and the changed fields' old and new values. Written by the triggers below in the
+-- statement that changes the record, so a change and its line stand or fall together. The program
+-- names the member and what it saved in @velmora_member and @velmora_action just before a save;
+-- any other writer's change is recorded with both empty, never refused. Nothing here changes the
+-- tables above.
+
+CREATE TABLE complaint_history (
+  history_id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  id         INT NOT NULL,          -- the complaint
+  changed_at DATETIME NOT NULL,     -- the server's time
+  member_cid VARCHAR(13) NULL,      -- the signed-in member; NULL: written outside the program
+  action     VARCHAR(20) NULL,      -- what the program saved (intake, step1..step4); NULL outside
+  operation  CHAR(1) NOT NULL,      -- I a new record, U a changed one
+  KEY complaint_history_complaint (id, history_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE complaint_history_field (
+  history_id BIGINT NOT NULL,
+  field      VARCHAR(32) NOT NULL,
+  old_value  VARCHAR(500) NULL,
+  new_value  VARCHAR(500) NULL,
+  PRIMARY KEY (history_id, field)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- The earlier complaints of a complainant, found by citizen number or telephone.
+CREATE INDEX data_inc_cid ON data_inc (cid);
+CREATE INDEX data_inc_telephone ON data_inc (telephone);
+
+DELIMITER ;;
+
+-- A value as history keeps it: over 500 characters it is cut, never inside a Thai character
+-- cluster (a vowel or tone mark stays with its consonant), and ends with the mark " [...]".
+CREATE FUNCTION complaint_history_value(v TEXT CHARSET tis620) RETURNS VARCHAR(500) CHARSET tis620
+  DETERMINISTIC NO SQL
+BEGIN
+  DECLARE n INT DEFAULT 494;
+  IF v IS NULL OR CHAR_LENGTH(v) <= 500 THEN
+    RETURN v;
+  END IF;
+  -- TIS-620 combining marks: MAI HAN-AKAT, SARA AM, SARA I..PHINTHU, MAITAIKHU..YAMAKKAN.
+  WHILE n > 0 AND (ORD(SUBSTRING(v, n + 1, 1)) IN (209, 211)
+                   OR ORD(SUBSTRING(v, n + 1, 1)) BETWEEN 212 AND 218
+                   OR ORD(SUBSTRING(v, n + 1, 1)) BETWEEN 231 AND 238) DO
+    SET n = n - 1;
+  END WHILE;
+  RETURN CONCAT(LEFT(v, n), ' [...]');
+END;;
+
+CREATE PROCEDURE complaint_history_field_add(hid BIGINT, name VARCHAR(32), old_v TEXT CHARSET tis620,
+                                             new_v TEXT CHARSET tis620)
+  MODIFIES SQL DATA
+BEGIN
+  IF NOT (old_v <=> new_v) THEN
+    INSERT INTO complaint_history_field (history_id, field, old_value, new_value)
+      VALUES (hid, name, complaint_history_value(old_v), complaint_history_value(new_v));
+  END IF;
+END;;
+
+-- A bulk load (the demo and benchmark data, a restore) sets @velmora_bulk_load and writes no lines,
+-- as a dump restored before its triggers writes none.
+CREATE TRIGGER data_level_detail_history_added AFTER INSERT ON data_level_detail FOR EACH ROW
+history: BEGIN
+  DECLARE hid BIGINT;
+  IF @velmora_bulk_load IS NOT NULL THEN
+    LEAVE history;
+  END IF;
+  INSERT INTO complaint_history (id, changed_at, member_cid, action, operation)
+    VALUES (NEW.id, NOW(), @velmora_member, @velmora_action, 'I');
+  SET hid = LAST_INSERT_ID();
+  CALL complaint_history_field_add(hid, 'chkdate', NULL, NEW.chkdate);
+  CALL complaint_history_field_add(hid, 'chktime', NULL, NEW.chktime);
+  CALL complaint_history_field_add(hid, 'chk_admin', NULL, NEW.chk_admin);
+  CALL complaint_history_field_add(hid, 'type_org_id', NULL, NEW.type_org_id);
+  CALL complaint_history_field_add(hid, 'call_status_id', NULL, NEW.call_status_id);
+  CALL complaint_history_field_add(hid, 'chw_code', NULL, NEW.chw_code);
+  CALL complaint_history_field_add(hid, 'amp_code', NULL, NEW.amp_code);
+  CALL complaint_history_field_add(hid, 'tmb_code', NULL, NEW.tmb_code);
+  CALL complaint_history_field_add(hid, 'in_action_id', NULL, NEW.in_action_id);
+  CALL complaint_history_field_add(hid, 'complaint_status_id', NULL, NEW.complaint_status_id);
+  CALL complaint_history_field_add(hid, 'a_user', NULL, NEW.a_user);
+  CALL complaint_history_field_add(hid, 'a_date', NULL, NEW.a_date);
+  CALL complaint_history_field_add(hid, 'a_memo', NULL, NEW.a_memo);
+  CALL complaint_history_field_add(hid, 'b_date', NULL, NEW.b_date);
+  CALL complaint_history_field_add(hid, 'b_memo', NULL, NEW.b_memo);
+  CALL complaint_history_field_add(hid, 'c_date', NULL, NEW.c_date);
+  CALL complaint_history_field_add(hid, 'c_memo', NULL, NEW.c_memo);
+  CALL complaint_history_field_add(hid, 'd_date', NULL, NEW.d_date);
+  CALL complaint_history_field_add(hid, 'd_memo', NULL, NEW.d_memo);
+  CALL complaint_history_field_add(hid, 'end_status', NULL, NEW.end_status);
+END;;
+
+-- An update that changes nothing writes no line.
+CREATE TRIGGER data_level_detail_history_changed AFTER UPDATE ON data_level_detail FOR EACH ROW
+history: BEGIN
+  DECLARE hid BIGINT;
+  IF @velmora_bulk_load IS NOT NULL THEN
+    LEAVE history;
+  END IF;
+  IF NOT (OLD.id <=> NEW.id AND OLD.chkdate <=> NEW.chkdate AND OLD.chktime <=> NEW.chktime
+          AND OLD.chk_admin <=> NEW.chk_admin AND OLD.type_org_id <=> NEW.type_org_id
+          AND OLD.call_status_id <=> NEW.call_status_id AND OLD.chw_code <=> NEW.chw_code
+          AND OLD.amp_code <=> NEW.amp_code AND OLD.tmb_code <=> NEW.tmb_code
+          AND OLD.in_action_id <=> NEW.in_action_id AND OLD.complaint_status_id <=> NEW.complaint_status_id
+          AND OLD.a_user <=> NEW.a_user AND OLD.a_date <=> NEW.a_date AND OLD.a_memo <=> NEW.a_memo
+          AND OLD.b_date <=> NEW.b_date AND OLD.b_memo <=> NEW.b_memo AND OLD.c_date <=> NEW.c_date
+          AND OLD.c_memo <=> NEW.c_memo AND OLD.d_date <=> NEW.d_date AND OLD.d_memo <=> NEW.d_memo
+          AND OLD.end_status <=> NEW.end_status) THEN
+    INSERT INTO complaint_history (id, changed_at, member_cid, action, operation)
+      VALUES (NEW.id, NOW(), @velmora_member, @velmora_action, 'U');
+    SET hid = LAST_INSERT_ID();
+    CALL complaint_history_field_add(hid, 'id', OLD.id, NEW.id);
+    CALL complaint_history_field_add(hid, 'chkdate', OLD.chkdate, NEW.chkdate);
+    CALL complaint_history_field_add(hid, 'chktime', OLD.chktime, NEW.chktime);
+    CALL complaint_history_field_add(hid, 'chk_admin', OLD.chk_admin, NEW.chk_admin);
+    CALL complaint_history_field_add(hid, 'type_org_id', OLD.type_org_id, NEW.type_org_id);
+    CALL complaint_history_field_add(hid, 'call_status_id', OLD.call_status_id, NEW.call_status_id);
+    CALL complaint_history_field_add(hid, 'chw_code', OLD.chw_code, NEW.chw_code);
+    CALL complaint_history_field_add(hid, 'amp_code', OLD.amp_code, NEW.amp_code);
+    CALL complaint_history_field_add(hid, 'tmb_code', OLD.tmb_code, NEW.tmb_code);
+    CALL complaint_history_field_add(hid, 'in_action_id', OLD.in_action_id, NEW.in_action_id);
+    CALL complaint_history_field_add(hid, 'complaint_status_id', OLD.complaint_status_id, NEW.complaint_status_id);
+    CALL complaint_history_field_add(hid, 'a_user', OLD.a_user, NEW.a_user);
+    CALL complaint_history_field_add(hid, 'a_date', OLD.a_date, NEW.a_date);
+    CALL complaint_history_field_add(hid, 'a_memo', OLD.a_memo, NEW.a_memo);
+    CALL complaint_history_field_add(hid, 'b_date', OLD.b_date, NEW.b_date);
+    CALL complaint_history_field_add(hid, 'b_memo', OLD.b_memo, NEW.b_memo);
+    CALL complaint_history_field_add(hid, 'c_date', OLD.c_date, NEW.c_date);
+    CALL complaint_history_field_add(hid, 'c_memo', OLD.c_memo, NEW.c_memo);
+    CALL complaint_history_field_add(hid, 'd_date', OLD.d_date, NEW.d_date);
+    CALL complaint_history_field_add(hid, 'd_memo', OLD.d_memo, NEW.d_memo);
+    CALL complaint_history_field_add(hid, 'end_status', OLD.end_status, NEW.end_status);
+  END IF;
+END;;
+
+DELIMITER ;

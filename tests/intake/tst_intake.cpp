@@ -1,7 +1,7 @@
 // The intake window against the real private MariaDB: rights, the search, the road of one
 // complaint, the address cascade, the mended faults and the row numbers of a long list.
 
-#include "intake/AddressCascade.h"
+#include "complaint/AddressCascade.h"
 #include "intake/ComeInU.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"

@@ -28,3 +28,9 @@ INSERT INTO thaiaddress (chwpart, amppart, tmbpart, name) VALUES
   ('99', '00', '00', 'เวลโมรา'), ('99', '01', '00', 'เมืองเวลโมรา'), ('99', '01', '01', 'ในเมือง'),
   ('99', '01', '02', 'ท่าช้าง'), ('99', '02', '00', 'ท่าวารี'), ('99', '02', '01', 'ท่าวารี'),
   ('10', '00', '00', 'กรุงเทพมหานคร'), ('10', '01', '00', 'พระนคร'), ('10', '01', '01', 'พระบรมมหาราชวัง');
+
+-- Two organisations with one work group each, for the registries' statements.
+INSERT INTO organize_list (org_id, org_full_name, org_sort_name) VALUES
+  (1, 'สำนักงานจังหวัดเวลโมรา', 'สนจ.'), (2, 'ศูนย์ดำรงธรรม', 'ศดธ.');
+INSERT INTO organize_sub_list (org_sub_id, org_id, org_sub_full_name, org_sub_sort_name) VALUES
+  (1, 1, 'กลุ่มงานอำนวยการ', 'อก.'), (2, 2, 'กลุ่มงานรับเรื่อง', 'รร.');

@@ -2,8 +2,10 @@
 // flags and durations, the statements that leave out intake status 4, the stored character
 // set, and the demo database that demo-data generates.
 
+#include "complaint/ComplaintStatements.h"
 #include "intake/IntakeStatements.h"
 #include "processing/ProcessingStatements.h"
+#include "registries/RegistryStatements.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Tis620.h"
@@ -254,9 +256,13 @@ void TestSchema::windowStatements_data()
     QTest::newRow("intake: no receiving right") << receivingRight() << 1 << "" << QVariantHash{{"cid", Officer}};
     QTest::newRow("intake: handling record") << handlingRecord() << 1 << "2" << QVariantHash{{"id", 2}};
     QTest::newRow("intake: no handling record yet") << handlingRecord() << 1 << "" << QVariantHash{{"id", 1}};
-    QTest::newRow("intake: officers") << officerList() << 1 << "2,3" << QVariantHash();
-    for (const QString &list : {typeList(), problemList(), actionList(), statusList()})
-        QTest::addRow("intake list: %s", qPrintable(list)) << list << 1 << "*" << QVariantHash();
+    QTest::newRow("intake: statuses") << statusList() << 1 << "*" << QVariantHash();
+    QTest::newRow("processing: end statuses") << ProcessingStatements::endStatusList() << 1 << "*" << QVariantHash();
+
+    using namespace ComplaintStatements;
+    QTest::newRow("officers") << officerList() << 1 << "2,3" << QVariantHash();
+    for (const QString &list : {typeList(), problemList(), actionList()})
+        QTest::addRow("list: %s", qPrintable(list)) << list << 1 << "*" << QVariantHash();
     QTest::newRow("province list") << provinceList() << 4 << "10:00:00:กรุงเทพมหานคร,99:00:00:เวลโมรา" << QVariantHash();
     QTest::newRow("district list") << districtList() << 4 << "99:01:00:เมืองเวลโมรา,99:02:00:ท่าวารี"
                                    << QVariantHash{{"chw_id", "99"}};
@@ -273,6 +279,20 @@ void TestSchema::windowStatements_data()
     QTest::newRow("processing: all of the officer's")
         << ProcessingStatements::searchList(true, true) << 1 << "2,3,4,5,7"
         << QVariantHash{{"cid", Officer}, {"pattern", ProcessingStatements::searchPattern("")}};
+
+    QTest::newRow("registry: organisations") << RegistryStatements::organisations() << 1 << "1,2" << QVariantHash();
+    QTest::newRow("registry: work groups") << RegistryStatements::workGroups() << 1 << "2"
+                                           << QVariantHash{{"org_id", 2}};
+    QTest::newRow("registry: work groups by name") << RegistryStatements::workGroupsByOrganisationName() << 1 << "1"
+                                                   << QVariantHash{{"org_full_name", "สำนักงานจังหวัดเวลโมรา"}};
+    QTest::newRow("registry: no name, no work groups") << RegistryStatements::workGroupsByOrganisationName() << 1 << ""
+                                                       << QVariantHash{{"org_full_name", QVariant()}};
+    QTest::newRow("registry: members") << RegistryStatements::members() << 1 << "1,2,3" << QVariantHash();
+    QTest::newRow("registry: members searched")
+        << RegistryStatements::memberSearch() << 1 << "2"
+        << QVariantHash{{"pattern", RegistryStatements::memberSearchPattern("ดำเนินการ")}};
+    QTest::newRow("registry: positions") << RegistryStatements::positions() << 1 << "*" << QVariantHash();
+    QTest::newRow("registry: rights levels in use") << RegistryStatements::rightsLevels() << 1 << "1,2,3" << QVariantHash();
 
     const QDate from(2025, 3, 1), to(2025, 3, 31);
     const QVariantHash march{{"date1", Tracking::dateKey(from)}, {"date2", Tracking::dateKey(to)}};

@@ -204,10 +204,12 @@ private slots:
         QStringList captions;
         for (int c = 0; c < grid(w.get())->model()->columnCount(); ++c)
             captions << grid(w.get())->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(captions.size(), 34);
+        // The 34 columns of the tracking list, then the age of open complaints.
+        QCOMPARE(captions.size(), 35);
         QCOMPARE(captions.first(), QStringLiteral("##"));
         QCOMPARE(captions.at(21), QString());
-        QCOMPARE(captions.last(), QStringLiteral("ระยะเวลาทั้งสิ้น"));
+        QCOMPARE(captions.at(33), QStringLiteral("ระยะเวลาทั้งสิ้น"));
+        QCOMPARE(captions.last(), QStringLiteral("อายุเรื่อง (วัน)"));
     }
 
     void range_data()
@@ -272,7 +274,8 @@ private slots:
             "", "icon:no_entry", "", ""};
         const QList<Tracking::Column> &cols = Tracking::columns();
         for (const auto &[id, values] : {std::pair{1, processed}, std::pair{2, waiting}}) {
-            for (int c = 0; c < cols.size(); ++c) {
+            // The age column depends on today's date; tests/history checks it.
+            for (int c = 0; c < values.size(); ++c) {
                 const QString v = values.at(c);
                 const bool isIcon = v.startsWith(QLatin1String("icon:"));
                 const QString name = cols.at(c).field.isEmpty() ? QStringLiteral("##") : cols.at(c).field;
@@ -438,7 +441,7 @@ private slots:
 
         const QJsonArray rows = readXls(book()).at(0).toObject().value(QStringLiteral("rows")).toArray();
         const QJsonArray head = rows.at(0).toArray();
-        QCOMPARE(head.size(), 34);
+        QCOMPARE(head.size(), 35); // the 34 columns and the age
         QCOMPARE(head.at(0), text(QStringLiteral("รหัส")));
         QCOMPARE(head.at(1), text(QStringLiteral("##")));
         QCOMPARE(head.at(2), text(QStringLiteral("ข้อมูลปี")));

@@ -1,7 +1,7 @@
 #pragma once
 // The province, district and sub-district lists of an incident area, and the two refilters that
-// keep them narrowed to the values held in a handling record. Written once for the intake window
-// and reused, read-only, by the processing window.
+// keep them narrowed to the values held in a handling record. The intake window lets the officer
+// choose them; the processing window shows them read-only.
 //
 // The three combos are bound to chw_code, amp_code and tmb_code of the owner's record query.
 // Every change of a held value refilters, whether the officer chose it or a loaded or new record

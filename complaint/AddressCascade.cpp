@@ -1,5 +1,5 @@
 #include "AddressCascade.h"
-#include "IntakeStatements.h"
+#include "ComplaintStatements.h"
 
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
@@ -10,9 +10,9 @@ AddressCascade::AddressCascade(Connection *connection, DataBinder *binder, Looku
     : QObject(parent), ChwQr(connection), AmpQr(connection), TmbQr(connection), m_chw(txtCHW), m_amp(txtAMP),
       m_tmb(txtTMB)
 {
-    ChwQr.setSql(IntakeStatements::provinceList());
-    AmpQr.setSql(IntakeStatements::districtList());
-    TmbQr.setSql(IntakeStatements::subDistrictList());
+    ChwQr.setSql(ComplaintStatements::provinceList());
+    AmpQr.setSql(ComplaintStatements::districtList());
+    TmbQr.setSql(ComplaintStatements::subDistrictList());
     AmpQr.setParam(QStringLiteral("chw_id"), QString(""));
     TmbQr.setParam(QStringLiteral("chw_id"), QString(""));
     TmbQr.setParam(QStringLiteral("amp_id"), QString(""));
