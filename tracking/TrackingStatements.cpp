@@ -8,7 +8,8 @@ namespace {
 // Both statements share their source and date range; the dates are bound values.
 const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name   FROM show_check_all s"
                                        "   LEFT JOIN show_amp_101 s1 ON s1.c_amp=concat(chw_code,amp_code)"
-                                       "    WHERE s.date_key BETWEEN :date1               AND :date2    ");
+                                       "    WHERE s.date_key BETWEEN :date1  "
+                                       "               AND :date2    ");
 } // namespace
 
 QString processSql()

@@ -67,20 +67,6 @@ QString nodeSql(int node, const QString &database, const QString &statements)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-void pick(QWidget *w, const char *combo, const QString &text)
-{
-    LookupCombo *c = child<LookupCombo>(w, combo);
-    const int i = c->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    c->showPopup();
-    QAbstractItemView *view = c->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex idx = view->model()->index(i, 0);
-    view->scrollTo(idx);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
-    QTRY_VERIFY(!view->isVisible());
-}
-
 bool clickComplaint(TComeInFrm *w, int id)
 {
     DataGrid *g = child<DataGrid>(w, "cxGrid1DBTableView1");
