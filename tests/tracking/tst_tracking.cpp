@@ -8,7 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridModel.h"
+#include "platform/models/GridModel.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
