@@ -63,6 +63,7 @@ QStatusBar#dxRibbonStatusBar1 QLabel { color: #15428b; padding: 2px 6px; border-
 TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 {
     ui.setupUi(this);
+    setWindowTitle(QStringLiteral("VelmoraApp Version " VELMORA_VERSION));
     MainFrm = this;
     buildRibbon();
     buildStatusBar();

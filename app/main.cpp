@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VelmoraApp"));
-    QApplication::setApplicationVersion(QStringLiteral("66.4.4"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // The desktop file's name lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmoraapp"));
     QApplication::setWindowIcon(applicationIcon());

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableView>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -42,7 +41,7 @@ int main(int argc, char **argv)
             w.setSignedInUser(a.at(6), QStringLiteral("bench"));
             w.show();
             app.processEvents(); // first layout and paint of the list
-            rows = w.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->model()->rowCount();
+            rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
             const qint64 usable = t.elapsed();
             std::printf("window_ms=%lld built_ms=%lld rows=%d\n", static_cast<long long>(usable),
                         static_cast<long long>(built), rows);

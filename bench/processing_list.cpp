@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <cstdio>
 
 namespace S = ProcessingStatements;
@@ -30,7 +29,8 @@ QString literalSql(bool all, const QString &cid)
     return sql;
 }
 
-int rows(QWidget &w) { return w.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->model()->rowCount(); }
+// Counted on the list itself: the grid's rows depend on its view (groups, filters).
+int rows(TStaffFrm &w) { return w.ListQr.recordCount(); }
 } // namespace
 
 int main(int argc, char **argv)

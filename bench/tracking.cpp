@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableView>
 #include <cstdio>
 
 #include "platform/widgets/NullableDateEdit.h"
@@ -80,7 +79,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "messages: %s\n", messages.texts().join(QLatin1String(" | ")).toUtf8().constData());
         return 1;
     }
-    const int rows = w.findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"))->model()->rowCount();
+    // Counted on the list itself: the grid's rows depend on its view (groups, filters).
+    const int rows = w.ListQr.recordCount();
     std::printf("rows=%d list_ms=%lld press_ms=%lld shown_ms=%lld peak_mib=%.0f\n", rows, static_cast<long long>(listMs),
                 static_cast<long long>(pressMs), static_cast<long long>(shownMs), peakMiB());
     std::fflush(stdout);

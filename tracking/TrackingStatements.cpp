@@ -12,7 +12,8 @@ namespace {
 const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name, ") + HistoryStatements::ageColumn()
                         + QStringLiteral("   FROM show_check_all s"
                                        "   LEFT JOIN show_amp_101 s1 ON s1.c_amp=concat(chw_code,amp_code)"
-                                       "    WHERE s.date_key BETWEEN :date1               AND :date2    ");
+                                       "    WHERE s.date_key BETWEEN :date1  "
+                                       "               AND :date2    ");
 } // namespace
 
 QString processSql()

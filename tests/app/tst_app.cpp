@@ -85,7 +85,7 @@ private slots:
     {
         TMainFrm w;
         QCOMPARE(MainFrm, &w);
-        QCOMPARE(w.windowTitle(), QStringLiteral("VelmoraApp Version 66.4.4"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("VelmoraApp Version " VELMORA_VERSION));
         Ribbon *r = ribbon(&w);
         QCOMPARE(r->count(), 2);
         QStringList layout;

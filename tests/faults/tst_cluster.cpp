@@ -127,6 +127,7 @@ void pick(QWidget *w, const char *combo, const QString &text)
     QTRY_VERIFY(!view->isVisible());
 }
 
+
 bool clickComplaint(TComeInFrm *w, int id)
 {
     DataGrid *g = child<DataGrid>(w, "cxGrid1DBTableView1");

@@ -63,20 +63,6 @@ void runDb(const QStringList &args, const QProcessEnvironment &env = QProcessEnv
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
 
-// Picks an entry of a drop-down through its pop-up list, as the officer does.
-void pick(QWidget *w, const char *combo, const QString &text)
-{
-    LookupCombo *c = child<LookupCombo>(w, combo);
-    const int i = c->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    c->showPopup();
-    QAbstractItemView *view = c->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex idx = view->model()->index(i, 0);
-    view->scrollTo(idx);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
-    QTRY_VERIFY(!view->isVisible());
-}
 
 // Clicks the intake list row of a complaint.
 void clickComplaint(TComeInFrm *w, int id)
@@ -324,7 +310,7 @@ private slots:
 
         rec.clear();
         click(&w, "cxButton7");
-        QCOMPARE(rec.texts(), QStringList{ProcessingStatements::stepSaved(3)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")});
         QStringList expected = before;
         const int i = expected.indexOf(QStringLiteral("3|-|-|-|-|-|-|1"));
         QVERIFY(i >= 0);
@@ -342,7 +328,7 @@ private slots:
         const QString startDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(exportDir.path()));
         const auto home = qScopeGuard([&] { QDir::setCurrent(startDir); });
-        const QString book = QDir::current().absoluteFilePath(Tracking::exportFileName());
+        const QString book = QDir::current().absoluteFilePath(QStringLiteral("สรุปข้อมูล TVN.xls"));
         const QByteArray previousBytes = QByteArray("the previous workbook ") + QByteArray(1000, 'x');
         {
             QFile previous(book);
@@ -385,7 +371,7 @@ private slots:
         QFile previous(book);
         QVERIFY(previous.open(QIODevice::ReadOnly));
         QCOMPARE(previous.readAll(), previousBytes);
-        QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{Tracking::exportFileName()});
+        QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{QStringLiteral("สรุปข้อมูล TVN.xls")});
         QVERIFY(!child<QProgressBar>(&w, "exportProgress")->isVisible());
 
         // Room again: the same export writes the workbook and opens it.

@@ -35,6 +35,7 @@ const QString kDenied = QStringLiteral("ไม่มีสิทธิในก�
 const QString kNoRight = QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!");
 
 using WindowTest::child;
+using WindowTest::pick;
 } // namespace
 
 class TestIntake : public QObject {
@@ -86,22 +87,6 @@ class TestIntake : public QObject {
     }
 
     static void clickButton(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
-
-    // Picks an entry of a drop-down by its shown name, through its pop-up list.
-    static void choose(QWidget *w, const char *combo, const QString &text)
-    {
-        LookupCombo *c = child<LookupCombo>(w, combo);
-        const int i = c->findText(text);
-        QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1 has no %2").arg(QLatin1String(combo), text)));
-        c->showPopup();
-        QAbstractItemView *view = c->view();
-        QTRY_VERIFY(view->isVisible());
-        const QModelIndex idx = view->model()->index(i, 0);
-        view->scrollTo(idx);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
-        QTRY_VERIFY(!view->isVisible());
-        QCOMPARE(c->displayText(), text);
-    }
 
     static QStringList items(QWidget *w, const char *combo)
     {
@@ -268,14 +253,14 @@ private slots:
         QVERIFY(!child<QLineEdit>(w.get(), "txtChk_Admin")->isEnabled());
         QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("2")); // continue writes nothing
 
-        choose(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
-        choose(w.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
-        choose(w.get(), "txtCHW", QStringLiteral("จังหวัดบ้านเรา"));
-        choose(w.get(), "txtAMP", QStringLiteral("อำเภอนาดี"));
-        choose(w.get(), "txtTMB", QStringLiteral("ตำบลนาดี"));
-        choose(w.get(), "txtAction", QStringLiteral("อยู่ในอำนาจหน้าที่"));
-        choose(w.get(), "cxDBLookupComboBox1", QStringLiteral("รับเรื่องและส่งต่อหน่วยงานที่เกี่ยวข้อง"));
-        choose(w.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        pick(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
+        pick(w.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
+        pick(w.get(), "txtCHW", QStringLiteral("จังหวัดบ้านเรา"));
+        pick(w.get(), "txtAMP", QStringLiteral("อำเภอนาดี"));
+        pick(w.get(), "txtTMB", QStringLiteral("ตำบลนาดี"));
+        pick(w.get(), "txtAction", QStringLiteral("อยู่ในอำนาจหน้าที่"));
+        pick(w.get(), "cxDBLookupComboBox1", QStringLiteral("รับเรื่องและส่งต่อหน่วยงานที่เกี่ยวข้อง"));
+        pick(w.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
         clickButton(w.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
 
@@ -306,7 +291,7 @@ private slots:
         clickButton(w.get(), "cxButton2");
         QCOMPARE(child<QTimeEdit>(w.get(), "txtTime2")->time().toString(QStringLiteral("HH:mm:ss")), storedTime);
         QCOMPARE(child<LookupCombo>(w.get(), "txtTMB")->displayText(), QStringLiteral("ตำบลนาดี"));
-        choose(w.get(), "txtAction", QStringLiteral("ไม่อยู่ในอำนาจหน้าที่"));
+        pick(w.get(), "txtAction", QStringLiteral("ไม่อยู่ในอำนาจหน้าที่"));
         clickButton(w.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(sql("select concat_ws('|', count(*), max(in_action_id), max(chktime), max(type_org_id))"
@@ -383,11 +368,11 @@ private slots:
         QCOMPARE(items(w.get(), "txtTMB"), QStringList());
         QVERIFY(items(w.get(), "txtCHW").contains(QStringLiteral("จังหวัดบ้านเรา")));
         if (!province.isEmpty())
-            choose(w.get(), "txtCHW", province);
+            pick(w.get(), "txtCHW", province);
         if (!district.isEmpty())
-            choose(w.get(), "txtAMP", district);
+            pick(w.get(), "txtAMP", district);
         if (!otherProvince.isEmpty())
-            choose(w.get(), "txtCHW", otherProvince);
+            pick(w.get(), "txtCHW", otherProvince);
         QCOMPARE(items(w.get(), "txtAMP"), districts);
         QCOMPARE(items(w.get(), "txtTMB"), subDistricts);
         QCOMPARE(child<LookupCombo>(w.get(), "txtAMP")->displayText(), districtShown);
@@ -451,15 +436,15 @@ private slots:
             clickComplaint(w, 4);
             clickButton(w, "cxButton2");
         }
-        choose(first.get(), "txtTtype", QStringLiteral("ร้องเรียน/ร้องทุกข์"));
-        choose(first.get(), "txtPtype", QStringLiteral("สิ่งแวดล้อม มลพิษ เหตุรำคาญ"));
-        choose(first.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
+        pick(first.get(), "txtTtype", QStringLiteral("ร้องเรียน/ร้องทุกข์"));
+        pick(first.get(), "txtPtype", QStringLiteral("สิ่งแวดล้อม มลพิษ เหตุรำคาญ"));
+        pick(first.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
         clickButton(first.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
 
-        choose(second.get(), "txtTtype", QStringLiteral("ชมเชย"));
-        choose(second.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
-        choose(second.get(), "txtA_User", QStringLiteral("นางสามสี่ ผู้รับผิดชอบ"));
+        pick(second.get(), "txtTtype", QStringLiteral("ชมเชย"));
+        pick(second.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
+        pick(second.get(), "txtA_User", QStringLiteral("นางสามสี่ ผู้รับผิดชอบ"));
         clickButton(second.get(), "cxButton3");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
@@ -491,9 +476,9 @@ private slots:
         clickComplaint(w.get(), 3);
         clickButton(w.get(), "cxButton2");
         if (!type.isEmpty())
-            choose(w.get(), "txtTtype", type);
+            pick(w.get(), "txtTtype", type);
         if (!problem.isEmpty())
-            choose(w.get(), "txtPtype", problem);
+            pick(w.get(), "txtPtype", problem);
         clickButton(w.get(), "cxButton3");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
@@ -509,7 +494,7 @@ private slots:
         auto w = open(kLevel2);
         clickComplaint(w.get(), 1);
         clickButton(w.get(), "cxButton2");
-        choose(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
+        pick(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
         QDateTime now(QDate(2024, 5, 1), QTime(9, 30, 15));
         w->setClock([&] { return now; });
         clickButton(w.get(), "cxButton2");

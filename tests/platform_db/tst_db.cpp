@@ -7,7 +7,6 @@
 #include "platform/db/SqlParams.h"
 #include "tests/support/TestDb.h"
 
-#include <QElapsedTimer>
 #include <limits>
 #include <QSignalSpy>
 #include <QTest>
@@ -223,13 +222,15 @@ private slots:
     void connectionFailures_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::newRow("wrong password") << "password";
-        QTest::newRow("closed port") << "port";
-        QTest::newRow("missing database") << "database";
+        QTest::addColumn<unsigned>("code"); // the error that names the cause, not a time-out
+        QTest::newRow("wrong password") << "password" << 1045u;  // access denied
+        QTest::newRow("closed port") << "port" << 2003u;         // cannot connect (refused)
+        QTest::newRow("missing database") << "database" << 1049u; // unknown database
     }
     void connectionFailures()
     {
         QFETCH(QString, what);
+        QFETCH(unsigned, code);
         Connection c;
         TestDb::configure(c, params);
         if (what == "password")
@@ -238,17 +239,14 @@ private slots:
             c.setPort(1); // nothing listens there
         if (what == "database")
             c.setDatabase("no_such_db");
-        QElapsedTimer t;
-        t.start();
         try {
             c.open();
             QFAIL("open should fail");
         } catch (const DbError &e) {
             QVERIFY(!e.text().isEmpty());
-            QVERIFY(e.code() != 0);
+            QCOMPARE(e.code(), code);
         }
         QVERIFY(!c.isOpen());
-        QVERIFY(t.elapsed() < 10000);
     }
 
     void setterRules()

@@ -215,9 +215,9 @@ private slots:
         QCOMPARE(child<QLabel>(w.get(), "txtCID2")->text(), cid);
         QVERIFY(child<QLabel>(w.get(), "txtCID2")->isHidden());
         QCOMPARE(child<QLabel>(w.get(), "txtAdmin")->text(), QStringLiteral("ผู้ทดสอบ ") + cid);
-        QCOMPARE(rec.texts(), allowed ? QStringList() : QStringList{S::deniedAtOpening()});
+        QCOMPARE(rec.texts(), allowed ? QStringList() : QStringList{QStringLiteral("ไม่มีสิทธิในการลงรับเรื่องเรียน!!!")});
         QCOMPARE(listed(w.get()), ids);
-        QCOMPARE(count(w.get()), allowed ? S::countText(ids.size()) : QString()); // no count when denied
+        QCOMPARE(count(w.get()), allowed ? QStringLiteral("รอลงรับ : %1 เรื่อง").arg(ids.size()) : QString()); // no count when denied
         QCOMPARE(tabs(w.get())->isVisible(), allowed);
         QCOMPARE(child<QPushButton>(w.get(), "cxButton2")->isEnabled(), allowed);
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
@@ -228,7 +228,7 @@ private slots:
         rec.clear();
         search(w.get(), QString(), true);
         clickButton(w.get(), "cxButton9");
-        QCOMPARE(rec.texts(), (QStringList{S::deniedAtSearch(), S::noFormRow()}));
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!"), QStringLiteral("ไม่มีข้อมูล!!!")}));
         QCOMPARE(listed(w.get()), QList<int>());
         clickButton(w.get(), "cxButton4");
         QVERIFY(!w->isVisible());
@@ -243,8 +243,8 @@ private slots:
         ListAtMessage messages([&] { return grid(w.get())->model()->rowCount(); });
         search(w.get(), QString(), false);
         // The list is emptied before the message shows.
-        QCOMPARE(messages.seen, (QList<QPair<QString, int>>{{S::deniedAtSearch(), 0}}));
-        QCOMPARE(count(w.get()), S::countText(1)); // closing leaves the label
+        QCOMPARE(messages.seen, (QList<QPair<QString, int>>{{QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!"), 0}}));
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : %1 เรื่อง").arg(1)); // closing leaves the label
     }
 
     void list_data()
@@ -285,7 +285,7 @@ private slots:
         auto w = open(kOfficer);
         search(w.get(), text, all);
         QCOMPARE(listed(w.get()), ids);
-        QCOMPARE(count(w.get()), S::countText(ids.size()));
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : %1 เรื่อง").arg(ids.size()));
         QCOMPARE(rec.texts(), QStringList());
     }
 
@@ -383,7 +383,7 @@ private slots:
         setDate(w.get(), "txtB_Date", QDate(2024, 2, 8));
         typeMemo(w.get(), "txtB_Memo", QStringLiteral("เสนอผู้ว่า"));
         clickButton(w.get(), "cxButton6");
-        QCOMPARE(rec.texts(), QStringList{S::stepSaved(2)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")});
         QCOMPARE(stored(2), QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|2024-02-08|เสนอผู้ว่า|-|-|-|-|1|1"));
         QCOMPARE(w->DataQr.state(), Query::Browse);
 
@@ -391,7 +391,7 @@ private slots:
         rec.clear();
         sql("UPDATE data_level_detail SET c_memo = 'จากที่อื่น' WHERE id = 2");
         clickButton(w.get(), "cxButton7");
-        QCOMPARE(rec.texts(), QStringList{S::stepSaved(3)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")});
         QCOMPARE(stored(2), QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|2024-02-08|เสนอผู้ว่า|-|จากที่อื่น|-|-|1|1"));
 
         // Step 4 with end status 2: stored; the row stays listed until the next search.
@@ -401,7 +401,7 @@ private slots:
         typeMemo(w.get(), "txtD_Memo", QStringLiteral("แจ้งผลแล้ว"));
         WindowTest::choose(child<LookupCombo>(w.get(), "txtEnd_Status"), QStringLiteral("ส่งหน่วยงานที่เกี่ยวข้อง ยุติเรื่อง"));
         clickButton(w.get(), "cxButton8");
-        QCOMPARE(rec.texts(), QStringList{S::stepSaved(4)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 4 สำเร็จ")});
         QVERIFY(stored(2).endsWith(QStringLiteral("|2024-02-20|แจ้งผลแล้ว|2|1")));
         QCOMPARE(listed(w.get()), (QList<int>{1, 2, 3}));
         search(w.get(), QString(), false);
@@ -413,7 +413,7 @@ private slots:
         rec.clear();
         clearDate(w.get(), "txtB_Date");
         clickButton(w.get(), "cxButton6");
-        QCOMPARE(rec.texts(), QStringList{S::stepSaved(2)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")});
         QVERIFY(stored(2).startsWith(QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|-|เสนอผู้ว่า|")));
     }
 
@@ -493,7 +493,7 @@ private slots:
         clickButton(w.get(), "cxButton7");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
-        QVERIFY(!rec.texts().contains(S::stepSaved(3)));
+        QVERIFY(!rec.texts().contains(QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")));
         QCOMPARE(w->DataQr.state(), Query::Edit);
         QCOMPARE(memo(w.get(), "txtA_Memo"), QStringLiteral("รับเรื่องแล้ว"));
         QCOMPARE(memo(w.get(), "txtC_Memo"), QStringLiteral("ประสานการประปา"));
@@ -503,7 +503,7 @@ private slots:
         rec.clear();
         sql(QStringLiteral("DROP TRIGGER IF EXISTS refuse_step"));
         clickButton(w.get(), "cxButton7");
-        QCOMPARE(rec.texts(), QStringList{S::stepSaved(3)});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")});
         QCOMPARE(stored(3), QStringLiteral("2024-02-22|รับเรื่องแล้ว|-|-|-|ประสานการประปา|-|-|1|2"));
     }
 
@@ -536,7 +536,7 @@ private slots:
             clickButton(first.get(), "cxButton5"); // the processing officer saves while intake holds the record
             WindowTest::choose(child<LookupCombo>(intake.get(), "txtAction"), QStringLiteral("อยู่ในอำนาจบางส่วน"));
             clickButton(intake.get(), "cxButton3");
-            QCOMPARE(rec.texts(), QStringList{S::stepSaved(1)});
+            QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 1 สำเร็จ")});
             QCOMPARE(stored(1), QStringLiteral("2024-01-12|ของเจ้าหน้าที่เอ|-|-|-|-|-|-|1|3"));
             return;
         }
@@ -547,7 +547,7 @@ private slots:
         typeMemo(other.get(), "txtB_Memo", QStringLiteral("ของอีกหน้าต่าง"));
         clickButton(first.get(), "cxButton5");
         clickButton(other.get(), "cxButton6");
-        QCOMPARE(rec.texts(), (QStringList{S::stepSaved(1), S::stepSaved(2)}));
+        QCOMPARE(rec.texts(), (QStringList{QStringLiteral("บันทึกขั้นที่ 1 สำเร็จ"), QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")}));
         QCOMPARE(stored(1), QStringLiteral("2024-01-12|ของเจ้าหน้าที่เอ|2024-01-13|ของอีกหน้าต่าง|-|-|-|-|1|1"));
     }
 
@@ -568,7 +568,7 @@ private slots:
         clickComplaint(w.get(), 2);
         rec.clear();
         clickButton(w.get(), "cxButton9");
-        QCOMPARE(rec.texts(), QStringList{S::noFormRow()});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ไม่มีข้อมูล!!!")});
     }
 
     void printBeforeAnyClick()
@@ -579,7 +579,7 @@ private slots:
         bool previewed = false;
         const auto watcher = watchPreview(&previewed);
         clickButton(w.get(), "cxButton9");
-        QCOMPARE(rec.texts(), QStringList{S::noFormRow()});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("ไม่มีข้อมูล!!!")});
         QVERIFY(!previewed);
     }
 

@@ -115,7 +115,7 @@ private slots:
         QSignalSpy spy(&w, &TLoginFrm::signedIn);
         MessageRecorder messages;
         signIn(w, username, password);
-        QCOMPARE(messages.texts(), QStringList{TLoginFrm::refusalText()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Username หรือ Password ไม่ถูกต้อง !!!  กรุณาติดต่อ  ผู้พัฒนาระบบ โทร. 099 000 1234")});
         QVERIFY(!messages.entries.first().isError);
         QVERIFY(w.isVisible());
         QCOMPARE(edit(&w, "txtUsername")->text(), username);

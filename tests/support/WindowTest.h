@@ -4,6 +4,7 @@
 
 #include "platform/widgets/DataGrid.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,23 @@ inline void choose(QComboBox *combo, const QString &text)
     while (combo->currentIndex() > target)
         QTest::keyClick(combo, Qt::Key_Up);
     QCOMPARE(combo->currentText(), text);
+}
+
+// Picks an entry of a drop-down by its shown text through its pop-up list, with the mouse, as the
+// officer does.
+inline void pick(QWidget *window, const char *combo, const QString &text)
+{
+    QComboBox *c = child<QComboBox>(window, combo);
+    const int i = c->findText(text);
+    QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1 has no %2").arg(QLatin1String(combo), text)));
+    c->showPopup();
+    QAbstractItemView *view = c->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex idx = view->model()->index(i, 0);
+    view->scrollTo(idx);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(c->currentText(), text);
 }
 
 inline QStringList items(QComboBox *combo)

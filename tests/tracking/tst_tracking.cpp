@@ -35,7 +35,7 @@ namespace {
 using WindowTest::child;
 using Tracking::columnIndex;
 
-const QString kBook = Tracking::exportFileName();
+const QString kBook = QStringLiteral("สรุปข้อมูล TVN.xls");
 
 // While it lives, files are reached with the rights of an ordinary user: root writes into any
 // folder whatever its mode.
@@ -250,7 +250,7 @@ private slots:
             process(w.get(), from, to);
         QCOMPARE(listed(w.get()), ids);
         // Processing reports success, an empty list included; a search says nothing.
-        QCOMPARE(messages.texts(), isSearch ? QStringList() : QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), isSearch ? QStringList() : QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
     }
 
     void columns_data()
@@ -436,7 +436,7 @@ private slots:
         const int type = columnIndex(QStringLiteral("type_org_name"));
         filter(g, type, {QStringLiteral("แจ้งเบาะแส"), QStringLiteral("ขอความช่วยเหลือ")});
         WindowTest::click(w.get(), "cxButton3");
-        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
         QCOMPARE(opened.size(), 2);
 
         const QJsonArray rows = readXls(book()).at(0).toObject().value(QStringLiteral("rows")).toArray();

@@ -7,8 +7,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "tests/support/TestDb.h"
+#include "tests/tracking_charts/ChartTitles.h"
 #include "tests/support/WindowTest.h"
-#include "tracking/ChartStatements.h"
 #include "tracking/SearchU.h"
 #include "tracking/TrackingStatements.h"
 
@@ -81,7 +81,7 @@ private slots:
             QVERIFY(page->isAncestorOf(chart(w.get(), n)));
         }
         run(w.get(), "cxButton1", kJan1, kJan31, QStringLiteral("ถนน"));
-        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
         QCOMPARE(rowsOf(chart(w.get(), 1)), (Rows{{QStringLiteral("ร้องเรียน/ร้องทุกข์"), 3}, {QStringLiteral("แจ้งเบาะแส"), 2},
                                                   {QStringLiteral("ขอความช่วยเหลือ"), 1},
                                                   {QStringLiteral("ข้อเสนอแนะ/ข้อคิดเห็น"), 1}}));
@@ -97,12 +97,12 @@ private slots:
 
         // A range without complaints: five empty charts with their titles, and the success message.
         run(w.get(), "cxButton1", QDate(2030, 1, 1), QDate(2030, 12, 31));
-        QCOMPARE(messages.last(), Tracking::successMessage());
+        QCOMPARE(messages.last(), QStringLiteral("ประมวลผลข้อมูลสำเร็จ"));
         for (int n = 1; n <= 5; ++n) {
             tabs->setCurrentIndex(n);
             QVERIFY(!chart(w.get(), n)->isBlank());
             QVERIFY(chart(w.get(), n)->rows().isEmpty());
-            QCOMPARE(chart(w.get(), n)->chartLayout().titleTexts.value(0), ChartStatements::title(n));
+            QCOMPARE(chart(w.get(), n)->chartLayout().titleTexts.value(0), expectedChartTitle(n));
         }
     }
 
@@ -122,7 +122,7 @@ private slots:
         MessageRecorder messages;
         auto w = open(&limited);
         run(w.get(), "cxButton1", kJan1, kJan31);
-        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
         QList<Rows> before;
         for (int n = 1; n <= 5; ++n)
             before << rowsOf(chart(w.get(), n));

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "tests/support/TestDb.h"
+#include "tests/tracking_charts/ChartTitles.h"
 #include "tracking/ChartStatements.h"
 #include "tracking/TrackingCharts.h"
 
@@ -175,7 +176,7 @@ private slots:
             QVERIFY(v->rows().isEmpty());
             const ChartLayout &l = v->chartLayout();
             QVERIFY(l.items.isEmpty());
-            QCOMPARE(l.titleTexts.value(0), ChartStatements::title(n));
+            QCOMPARE(l.titleTexts.value(0), expectedChartTitle(n));
             // Pages 1 to 3 carry an empty second title line.
             QCOMPARE(l.titleTexts.size(), n <= 3 ? 2 : 1);
             if (n <= 3)
