@@ -12,6 +12,7 @@
 #include "ui_ComeInU.h"
 
 class AddressCascade;
+class ReadStatus;
 class Connection;
 class DataBinder;
 
@@ -65,6 +66,7 @@ private:
     DataBinder *m_listBinder = nullptr;
     DataBinder *m_dataBinder = nullptr;
     AddressCascade *m_cascade = nullptr;
+    ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
     QString m_userCid;
     QString m_userName;
     std::function<QDateTime()> m_now;

@@ -13,6 +13,7 @@
 #include "ui_StaffU.h"
 
 class AddressCascade;
+class ReadStatus;
 class Connection;
 class DataBinder;
 
@@ -77,6 +78,7 @@ private:
     DataBinder *m_listBinder = nullptr;
     DataBinder *m_dataBinder = nullptr;
     AddressCascade *m_cascade = nullptr;
+    ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
     QString m_userCid;
     QString m_userName;
     QString m_programFolder;

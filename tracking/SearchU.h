@@ -13,6 +13,7 @@
 
 class Connection;
 class NullableDateEdit;
+class ReadStatus;
 class TrackingCharts;
 
 class TSearchFrm : public QDialog {
@@ -26,6 +27,8 @@ public:
     // What opens the written workbook; the desktop's handler by default. Tests record instead.
     void setOpener(std::function<void(const QUrl &)> opener) { m_opener = std::move(opener); }
     TrackingCharts *charts() const { return m_charts; }
+    // A press is still reading (the list, or the charts of "ประมวลผลข้อมูล").
+    bool isBusy() const;
 
     Query ListQr;
 
@@ -33,16 +36,30 @@ public slots:
     void cxButton1Click(); // process the date range: list, then charts
     void cxButton2Click(); // search the date range
     void cxButton3Click(); // export to Excel and open it
+    // "ยกเลิก" or Esc while a press reads: the statements end on the server and the list and
+    // the charts are left as they were before the press.
+    void cancelPress();
+
+signals:
+    // A press has ended: done, failed or cancelled.
+    void pressEnded();
 
 private:
     void setupList();
-    // Closes the list, checks both dates and reads the list with the given statement; a missing
-    // date throws with a message naming its field before any statement runs.
+    // Checks both dates (a missing one closes the list and throws with a message naming its
+    // field before any statement runs) and starts reading the list with the given statement.
     void readList(const QString &sql, QDate &from, QDate &to);
+    void listEnded();
+    void finishProcess();
+    void endPress();
     QDate dateOf(const NullableDateEdit *edit, const QLabel *caption) const;
 
     Ui::TSearchFrm ui;
     TrackingCharts *m_charts = nullptr;
+    ReadStatus *m_status = nullptr;
+    enum class Press { None, Search, Process };
+    Press m_press = Press::None;
+    bool m_listDone = false;
     std::function<void(const QUrl &)> m_opener;
 };
 

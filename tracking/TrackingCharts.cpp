@@ -2,6 +2,8 @@
 
 #include "ChartStatements.h"
 #include "platform/charts/ChartView.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ReadTask.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -95,5 +97,93 @@ void TrackingCharts::process(const QDate &from, const QDate &to, const QString &
         if (n == 4)
             q.setParam(QStringLiteral("pattern"), ChartStatements::searchPattern(searchText));
         q.open();
+    }
+}
+
+TrackingCharts::~TrackingCharts() { cancel(); }
+
+void TrackingCharts::start(const ConnectionSettings &settings, const QDate &from, const QDate &to,
+                           const QString &searchText)
+{
+    if (!from.isValid() || !to.isValid())
+        throw std::invalid_argument("วันที่ไม่ถูกต้อง");
+    cancel();
+    for (int n = 1; n <= ChartStatements::kCharts; ++n) {
+        QVariantMap params{{QStringLiteral("date1"), ChartStatements::dateText(from)},
+                           {QStringLiteral("date2"), ChartStatements::dateText(to)}};
+        if (n == 4)
+            params.insert(QStringLiteral("pattern"), ChartStatements::searchPattern(searchText));
+        Held &h = m_held[n - 1];
+        h = Held();
+        auto *task = new ReadTask(settings, ChartStatements::statement(n), params, this);
+        h.task = task;
+        connect(task, &ReadTask::columns, this,
+                [&h](const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds) {
+                    h.fields = fields;
+                    h.kinds = kinds;
+                });
+        connect(task, &ReadTask::rows, this, [&h](std::shared_ptr<const ResultStore> chunk) { h.chunks << chunk; });
+        auto end = [this, &h, task](const QString &error) {
+            if (h.task != task)
+                return; // a cancelled run's late word
+            h.done = true;
+            h.error = error;
+            h.task = nullptr;
+            task->deleteLater();
+            if (!isRunning())
+                emit finished();
+        };
+        connect(task, &ReadTask::finished, this, [end] { end(QString()); });
+        connect(task, &ReadTask::failed, this, [end](const QString &message) {
+            end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
+        });
+        task->start();
+    }
+}
+
+bool TrackingCharts::isRunning() const
+{
+    for (const Held &h : m_held)
+        if (h.task)
+            return true;
+    return false;
+}
+
+void TrackingCharts::cancel()
+{
+    for (Held &h : m_held) {
+        if (ReadTask *task = h.task) {
+            h.task = nullptr;
+            disconnect(task, nullptr, this, nullptr);
+            connect(task, &ReadTask::cancelled, task, &QObject::deleteLater);
+            connect(task, &ReadTask::finished, task, &QObject::deleteLater);
+            connect(task, &ReadTask::failed, task, &QObject::deleteLater);
+            task->setParent(nullptr); // lives until its worker has let go of it
+            task->cancel();
+        }
+        h = Held();
+    }
+}
+
+void TrackingCharts::apply()
+{
+    Held held[ChartStatements::kCharts];
+    for (int i = 0; i < ChartStatements::kCharts; ++i) {
+        held[i] = std::move(m_held[i]);
+        m_held[i] = Held();
+    }
+    for (int n = 1; n <= ChartStatements::kCharts; ++n) {
+        const Held &h = held[n - 1];
+        Query &q = query(n);
+        q.close();
+        m_charts[n - 1]->clear();
+        if (!h.done)
+            throw std::logic_error("chart statement not finished");
+        if (!h.error.isEmpty())
+            throw std::runtime_error(h.error.toStdString());
+        q.beginStream(h.fields, h.kinds);
+        for (const auto &chunk : h.chunks)
+            q.appendStream(*chunk);
+        q.endStream(); // draws the chart
     }
 }

@@ -3,6 +3,10 @@
 // its own query: opening a query draws its chart, closing it leaves the chart blank.
 
 #include "platform/db/Query.h"
+#include "platform/db/ResultStore.h"
+
+#include <memory>
+#include <vector>
 
 #include <QDate>
 #include <QList>
@@ -11,6 +15,8 @@
 
 class Connection;
 class ChartView;
+class ReadTask;
+struct ConnectionSettings;
 class QWidget;
 
 class TrackingCharts : public QObject {
@@ -23,6 +29,19 @@ public:
     // Invalid dates throw before any chart is touched.
     void process(const QDate &from, const QDate &to, const QString &searchText);
 
+    // The same five statements at once, each off the window's thread on a connection of its
+    // own; their results are held until apply(), so that a failed or cancelled list leaves the
+    // charts as they were. finished() once all five have ended.
+    void start(const ConnectionSettings &settings, const QDate &from, const QDate &to, const QString &searchText);
+    bool isRunning() const;
+    // Ends the statements still running on the server and drops every held result.
+    void cancel();
+    // Shows the held results in order 1..5 as process() would have: the first chart whose
+    // statement failed is left blank and its message thrown; the charts after it are unchanged.
+    void apply();
+
+    ~TrackingCharts() override;
+
     Query Report1Qr;
     Query Report2Qr;
     Query Report3Qr;
@@ -32,8 +51,22 @@ public:
     Query &query(int chart);      // 1..5
     ChartView *chart(int chart);  // DBChart1..DBChart5
 
+signals:
+    void finished();
+
 private:
     void bind(int chart);
+
+    // One chart's statement while it runs and its result until apply().
+    struct Held {
+        ReadTask *task = nullptr;
+        bool done = false;
+        QString error;
+        QList<FieldInfo> fields;
+        std::vector<ResultStore::Kind> kinds;
+        QList<std::shared_ptr<const ResultStore>> chunks;
+    };
+    Held m_held[5];
 
     QList<ChartView *> m_charts;
 };
