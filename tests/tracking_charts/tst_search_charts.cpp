@@ -57,6 +57,8 @@ class TestSearchCharts : public QObject {
         child<NullableDateEdit>(w, "txtDate2")->setValue(to);
         child<QLineEdit>(w, "txtSearch")->setText(text);
         WindowTest::click(w, button);
+        // The press reads off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!static_cast<TSearchFrm *>(w)->isBusy(), 60000);
     }
 
 private slots:
