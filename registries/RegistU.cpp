@@ -1,5 +1,7 @@
 #include "RegistU.h"
 
+#include "platform/widgets/ReadStatus.h"
+
 
 #include "data/MyMDU.h"
 
@@ -114,6 +116,7 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     connect(ui.cxButton1, &QPushButton::clicked, this, &TRegistFrm::cxButton1Click);
     connect(ui.txtSearch, &QLineEdit::returnPressed, ui.cxButton1, &QPushButton::click);
     m_editing = new RegistryEditing({this, &UserQr, ui.cxGroupBox2, ui.cxDBLookupComboBox1, ui.cxDBLookupComboBox1, [this] { FormShow(); }});
+    m_readStatus = addReadStatus(this, &UserQr, {ui.btnAdd, ui.btnEdit, ui.btnSave, ui.cxButton1});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TRegistFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TRegistFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TRegistFrm::btnSaveClick);
@@ -122,7 +125,7 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
 void TRegistFrm::FormShow()
 {
     guarded(this, [this] {
-        UserQr.reopen();
+        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
         OrgQr.reopen();
         m_subListFor.clear();
         SubQr.close();
@@ -136,10 +139,10 @@ void TRegistFrm::cxButton1Click()
 {
     guarded(this, [this] {
         UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
-        UserQr.close();
-        UserQr.setSql(kSearchSql);
+        if (UserQr.sql() != kSearchSql)
+            UserQr.setSql(kSearchSql);
         UserQr.setParam(QStringLiteral("pattern"), QLatin1Char('%') + ui.txtSearch->text() + QLatin1Char('%'));
-        UserQr.open();
+        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
     });
 }
 
