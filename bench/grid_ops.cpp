@@ -6,7 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridSort.h"
+#include "platform/models/Ordering.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,10 +87,10 @@ int main(int argc, char *argv[])
     });
     step("scroll to the last row", grid, [&] { grid.scrollToBottom(); });
     step("Query::sortedRows alone, text column", grid, [&] {
-        q.sortedRows(q.fieldIndex(QStringLiteral("memo_name")), Qt::AscendingOrder, GridSort::collator());
+        q.sortedRows(q.fieldIndex(QStringLiteral("memo_name")), Qt::AscendingOrder, Ordering::collator());
     });
     step("Query::sortedRows alone, date column", grid, [&] {
-        q.sortedRows(q.fieldIndex(QStringLiteral("chkdate")), Qt::AscendingOrder, GridSort::collator());
+        q.sortedRows(q.fieldIndex(QStringLiteral("chkdate")), Qt::AscendingOrder, Ordering::collator());
     });
     step("sort by text (เรื่องร้องเรียน) ascending", grid, [&] { grid.sortByColumn(Memo, Qt::AscendingOrder); });
     step("sort by text (เรื่องร้องเรียน) descending", grid, [&] { grid.sortByColumn(Memo, Qt::DescendingOrder); });

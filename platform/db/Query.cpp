@@ -5,6 +5,7 @@
 #include "SqlParams.h"
 #include "ResultStore.h"
 #include "Statement.h"
+#include "platform/models/Ordering.h"
 
 #include <algorithm>
 #include <numeric>
@@ -17,6 +18,17 @@ QString quoteIdent(const QString &name)
     return u'`' + q + u'`';
 }
 } // namespace
+
+struct Query::Kept {
+    QList<FieldInfo> fields;
+    std::unique_ptr<ResultStore> rows;
+    int current = -1;
+    State state = Inactive;
+    QVector<QVariant> buffer;
+    QBitArray changed;
+    bool touched = false;
+    int rowBeforeInsert = -1;
+};
 
 Query::Query(Connection *connection, QObject *parent)
     : QObject(parent), m_connection(connection), m_rows(std::make_unique<ResultStore>())
@@ -70,6 +82,8 @@ void Query::open()
     const std::unique_ptr<Statement> stmt = run();
     auto rows = std::make_unique<ResultStore>();
     stmt->fetchInto(*rows);
+    ++m_changing;
+    emit aboutToReset();
     m_fields = stmt->fields();
     m_rows = std::move(rows);
     m_current = m_rows->rowCount() == 0 ? -1 : 0;
@@ -77,6 +91,8 @@ void Query::open()
     m_changed.clear();
     m_touched = false;
     m_state = Browse;
+    emit resetDone();
+    --m_changing;
     if (m_afterOpen)
         m_afterOpen(*this);
     emit opened();
@@ -86,8 +102,11 @@ void Query::open()
 
 void Query::close()
 {
+    dropKept();
     if (m_state == Inactive)
         return;
+    ++m_changing;
+    emit aboutToReset();
     m_rows->clear();
     m_fields.clear();
     m_buffer.clear();
@@ -95,10 +114,91 @@ void Query::close()
     m_touched = false;
     m_current = -1;
     m_state = Inactive;
+    emit resetDone();
+    --m_changing;
     emit closed();
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
 }
+
+void Query::beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds)
+{
+    ++m_changing;
+    emit aboutToReset();
+    if (!m_kept) {
+        m_kept = std::make_unique<Kept>();
+        m_kept->fields = m_fields;
+        m_kept->rows = std::move(m_rows);
+        m_kept->current = m_current;
+        m_kept->state = m_state;
+        m_kept->buffer = m_buffer;
+        m_kept->changed = m_changed;
+        m_kept->touched = m_touched;
+        m_kept->rowBeforeInsert = m_rowBeforeInsert;
+    }
+    const State before = m_state;
+    const int rowBefore = m_current;
+    m_fields = fields;
+    m_rows = std::make_unique<ResultStore>();
+    m_rows->reset(kinds);
+    m_current = -1;
+    m_buffer.clear();
+    m_changed.clear();
+    m_touched = false;
+    m_state = Browse;
+    emit resetDone();
+    --m_changing;
+    if (before != m_state)
+        emit stateChanged(m_state);
+    if (rowBefore != m_current)
+        emit currentRowChanged(m_current);
+}
+
+void Query::appendStream(const ResultStore &chunk)
+{
+    if (chunk.rowCount() == 0)
+        return;
+    const int first = recordCount(), last = first + chunk.rowCount() - 1;
+    ++m_changing;
+    emit aboutToInsertRows(first, last);
+    m_rows->appendRows(chunk);
+    emit rowsInserted(first, last);
+    --m_changing;
+}
+
+void Query::endStream()
+{
+    dropKept();
+    m_current = recordCount() == 0 ? -1 : 0;
+    if (m_afterOpen)
+        m_afterOpen(*this);
+    emit opened();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::abandonStream()
+{
+    if (!m_kept)
+        return;
+    ++m_changing;
+    emit aboutToReset();
+    std::unique_ptr<Kept> k = std::move(m_kept);
+    m_fields = k->fields;
+    m_rows = std::move(k->rows);
+    m_current = k->current;
+    m_state = k->state;
+    m_buffer = k->buffer;
+    m_changed = k->changed;
+    m_touched = k->touched;
+    m_rowBeforeInsert = k->rowBeforeInsert;
+    emit resetDone();
+    --m_changing;
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::dropKept() { m_kept.reset(); }
 
 void Query::reopen()
 {
@@ -140,6 +240,9 @@ QStringList Query::fieldNames() const
 
 void Query::setCurrentRow(int row)
 {
+    // A view moves its current row while rows are being changed; the query sets its own after.
+    if (m_changing)
+        return;
     if (row == m_current || row < 0 || row >= recordCount())
         return;
     // A detail row being edited belongs to the current master row: settle it before leaving.
@@ -172,33 +275,16 @@ int Query::locate(const QString &field, const QVariant &value) const
 
 QVector<int> Query::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
 {
-    const int n = recordCount();
-    QVector<int> rows(n);
-    std::iota(rows.begin(), rows.end(), 0);
-    if (column < 0 || column >= fieldCount())
+    if (column < 0 || column >= fieldCount()) {
+        QVector<int> rows(recordCount());
+        std::iota(rows.begin(), rows.end(), 0);
         return rows;
+    }
     // On the typed arrays unless the row being edited holds another value there.
     const bool editedHere = isEditing() && m_buffer.value(column) != m_rows->value(m_current, column);
     if (!editedHere && m_rows->isTyped(column))
         return m_rows->sortedRows(column, order, collator);
-    const int type = m_fields.at(column).type;
-    // -1, 0, 1 with NULL below every value.
-    auto compare = [&](const QVariant &a, const QVariant &b) -> int {
-        if (a.isNull() || b.isNull())
-            return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-        if (type == QMetaType::QString)
-            return collator.compare(a.toString(), b.toString());
-        const QPartialOrdering o = QVariant::compare(a, b);
-        return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
-    };
-    QVector<QVariant> keys(n);
-    for (int r = 0; r < n; ++r)
-        keys[r] = value(r, column);
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = compare(keys.at(a), keys.at(b));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    return rows;
+    return Ordering::sortByValue(recordCount(), order, collator, [&](int r) { return value(r, column); });
 }
 
 QVariant Query::value(const QString &field) const
@@ -255,6 +341,9 @@ void Query::append()
         throw DbError(QStringLiteral("The query is not open."));
     checkBrowseMode();
     m_rowBeforeInsert = m_current;
+    const int row = recordCount();
+    ++m_changing;
+    emit aboutToInsertRows(row, row);
     m_rows->appendNullRow();
     m_buffer = QVector<QVariant>(fieldCount());
     m_changed.fill(false, fieldCount());
@@ -269,9 +358,10 @@ void Query::append()
             }
         }
     }
-    m_current = recordCount() - 1;
+    m_current = row;
     m_state = Insert;
-    emit rowInserted(m_current);
+    emit rowsInserted(row, row);
+    --m_changing;
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
 }
@@ -280,12 +370,15 @@ void Query::cancel()
 {
     if (m_state == Insert) {
         const int removed = m_current;
+        ++m_changing;
+        emit aboutToRemoveRows(removed, removed);
         m_rows->removeLastRow(); // a new row is always the last
         m_buffer.clear();
         m_touched = false;
         m_state = Browse;
-        emit rowRemoved(removed);
         m_current = qMin(m_rowBeforeInsert, recordCount() - 1);
+        emit rowsRemoved(removed, removed);
+        --m_changing;
         emit stateChanged(m_state);
         emit currentRowChanged(m_current);
     } else if (m_state == Edit) {

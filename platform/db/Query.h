@@ -12,8 +12,16 @@
 // the key from its primary-key columns); cancel() drops the changes. Moving to another row posts a
 // changed row first and drops an untouched new one. A failed post() leaves the row in its state
 // with every typed value, so it can be corrected and posted again.
+//
+// A result may also arrive in chunks read elsewhere (a worker): beginStream() sets the columns
+// and keeps the current result aside, appendStream() adds rows, endStream() completes the read
+// as open() does, abandonStream() puts the kept result back as it was.
+//
+// Every change of the rows is announced before it is made and reported after (aboutTo... then
+// the done signal), as Qt's item models need.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
+#include "ResultStore.h"
 
 #include <QBitArray>
 #include <QCollator>
@@ -28,7 +36,6 @@
 #include <memory>
 
 
-class ResultStore;
 class Statement;
 
 struct FieldInfo {
@@ -67,6 +74,14 @@ public:
     bool isActive() const { return m_state != Inactive; }
     // Runs a statement that returns no rows; returns the affected row count.
     quint64 execSql();
+
+    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
+    // column kinds of the fields, in order.
+    void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
+    void appendStream(const ResultStore &chunk);
+    void endStream();
+    void abandonStream();
+    bool isStreaming() const { return m_kept != nullptr; }
 
     // Called after every successful open(), before the opened() signal (count labels).
     void setAfterOpen(std::function<void(Query &)> callback) { m_afterOpen = std::move(callback); }
@@ -131,8 +146,13 @@ signals:
     void stateChanged(Query::State state);
     // A value of this row changed (typed, posted, cancelled); the whole row may have changed.
     void rowChanged(int row);
-    void rowInserted(int row);
-    void rowRemoved(int row);
+    // Paired: the first before the rows change, the second after.
+    void aboutToInsertRows(int first, int last);
+    void rowsInserted(int first, int last);
+    void aboutToRemoveRows(int first, int last);
+    void rowsRemoved(int first, int last);
+    void aboutToReset();
+    void resetDone();
 
 private:
     std::unique_ptr<Statement> run() const;
@@ -145,6 +165,10 @@ private:
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
+    void dropKept();
+
+    // What a streamed read replaces, kept until it completes or is abandoned.
+    struct Kept;
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -164,4 +188,6 @@ private:
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
     QList<QPointer<Query>> m_details;
+    std::unique_ptr<Kept> m_kept;
+    int m_changing = 0; // inside an announced change of the rows
 };

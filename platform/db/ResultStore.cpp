@@ -1,6 +1,7 @@
 #include "ResultStore.h"
 
 #include "Tis620.h"
+#include "platform/models/Ordering.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -121,6 +122,47 @@ void ResultStore::appendText(int c, const char *data, std::size_t size)
     Column &col = m_columns[size_t(c)];
     col.textId.push_back(storeText(col, data, size));
     setNullBit(col, m_rows, false);
+}
+
+void ResultStore::appendRows(const ResultStore &chunk)
+{
+    Q_ASSERT(chunk.m_columns.size() == m_columns.size());
+    const int n = chunk.m_rows;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        Column &col = m_columns[c];
+        const Column &from = chunk.m_columns[c];
+        Q_ASSERT(col.kind == from.kind);
+        switch (col.kind) {
+        case Kind::Int:
+        case Kind::Date:
+        case Kind::Time:
+            col.i32.insert(col.i32.end(), from.i32.begin(), from.i32.end());
+            break;
+        case Kind::Int64:
+        case Kind::DateTime:
+            col.i64.insert(col.i64.end(), from.i64.begin(), from.i64.end());
+            break;
+        case Kind::Double:
+            col.f64.insert(col.f64.end(), from.f64.begin(), from.f64.end());
+            break;
+        case Kind::Text:
+        case Kind::Bytes:
+            for (int r = 0; r < n; ++r) {
+                const quint32 id = from.textId[std::size_t(r)];
+                col.textId.push_back(id == kNoText ? kNoText : storeText(col, from.textData[id], from.textSize[id]));
+            }
+            break;
+        }
+        for (int r = 0; r < n; ++r) {
+            const std::size_t word = std::size_t(r) >> 6;
+            setNullBit(col, m_rows + r, word < from.nulls.size() && (from.nulls[word] >> (r & 63) & 1));
+        }
+    }
+    for (auto it = chunk.m_given.constBegin(); it != chunk.m_given.constEnd(); ++it) {
+        const qint64 row = it.key() / chunk.columnCount(), c = it.key() % chunk.columnCount();
+        m_given.insert((row + m_rows) * columnCount() + c, it.value());
+    }
+    m_rows += n;
 }
 
 const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t size)
@@ -356,39 +398,6 @@ bool ResultStore::isTyped(int column) const
     return true;
 }
 
-namespace {
-// Rows with a value ordered by (key, row) - stable by construction - after or before the NULLs.
-template<typename Key>
-QVector<int> sortByKey(const std::vector<Key> &keys, const std::vector<int> &nullRows, int n, Qt::SortOrder order)
-{
-    std::vector<std::pair<Key, int>> pairs;
-    pairs.reserve(std::size_t(n) - nullRows.size());
-    std::size_t nr = 0;
-    for (int r = 0; r < n; ++r) {
-        if (nr < nullRows.size() && nullRows[nr] == r) {
-            ++nr;
-            continue;
-        }
-        pairs.emplace_back(keys[std::size_t(r)], r);
-    }
-    if (order == Qt::AscendingOrder)
-        std::sort(pairs.begin(), pairs.end());
-    else
-        std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
-    QVector<int> out;
-    out.reserve(n);
-    if (order == Qt::AscendingOrder)
-        out.append(QVector<int>(nullRows.begin(), nullRows.end()));
-    for (const auto &p : pairs)
-        out.append(p.second);
-    if (order == Qt::DescendingOrder)
-        out.append(QVector<int>(nullRows.begin(), nullRows.end()));
-    return out;
-}
-} // namespace
-
 QVector<int> ResultStore::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
 {
     const Column &col = m_columns[size_t(column)];
@@ -401,81 +410,32 @@ QVector<int> ResultStore::sortedRows(int column, Qt::SortOrder order, const QCol
     case Kind::Int:
     case Kind::Date:
     case Kind::Time:
-        return sortByKey(col.i32, nullRows, n, order);
+        return Ordering::sortByKey(col.i32, nullRows, n, order);
     case Kind::Int64:
     case Kind::DateTime:
-        return sortByKey(col.i64, nullRows, n, order);
+        return Ordering::sortByKey(col.i64, nullRows, n, order);
     case Kind::Double:
-        return sortByKey(col.f64, nullRows, n, order);
+        return Ordering::sortByKey(col.f64, nullRows, n, order);
+    case Kind::Bytes: {
+        std::vector<QByteArray> keys(static_cast<std::size_t>(n));
+        for (int r = 0; r < n; ++r)
+            if (col.textId[std::size_t(r)] != kNoText)
+                keys[std::size_t(r)] = QByteArray::fromRawData(col.textData[col.textId[std::size_t(r)]],
+                                                               qsizetype(col.textSize[col.textId[std::size_t(r)]]));
+        return Ordering::sortByKey(keys, nullRows, n, order);
+    }
     case Kind::Text:
-    case Kind::Bytes:
         break;
     }
-
-    // Each distinct text is ranked once (collator sort keys), then rows are placed by rank.
-    const std::size_t distinct = col.textData.size();
-    std::vector<quint32> byText(distinct);
-    std::iota(byText.begin(), byText.end(), 0u);
-    std::vector<quint32> rank(distinct, 0);
-    quint32 ranks = 0;
-    // Texts of digits only (identity and telephone numbers) collate as their bytes do.
-    bool digitsOnly = col.kind == Kind::Text && !collator.numericMode();
-    for (std::size_t i = 0; digitsOnly && i < distinct; ++i)
-        for (quint32 k = 0; digitsOnly && k < col.textSize[i]; ++k)
-            digitsOnly = col.textData[i][k] >= '0' && col.textData[i][k] <= '9';
-    if (col.kind == Kind::Text && !digitsOnly) {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(distinct);
-        for (std::size_t i = 0; i < distinct; ++i)
-            keys.push_back(collator.sortKey(Tis620::decode(col.textData[i], qsizetype(col.textSize[i]))));
-        std::sort(byText.begin(), byText.end(), [&](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
-        for (std::size_t i = 0; i < distinct; ++i) {
-            if (i > 0 && keys[byText[i - 1]].compare(keys[byText[i]]) != 0)
-                ++ranks;
-            rank[byText[i]] = ranks;
-        }
-    } else {
-        auto less = [&](quint32 a, quint32 b) {
-            const int c = std::memcmp(col.textData[a], col.textData[b], std::min(col.textSize[a], col.textSize[b]));
-            return c < 0 || (c == 0 && col.textSize[a] < col.textSize[b]);
-        };
-        std::sort(byText.begin(), byText.end(), less);
-        for (std::size_t i = 0; i < distinct; ++i) {
-            if (i > 0 && less(byText[i - 1], byText[i]))
-                ++ranks;
-            rank[byText[i]] = ranks;
-        }
-    }
-    if (distinct)
-        ++ranks;
-    // Counting sort on ranks keeps equal texts in row order.
-    std::vector<int> start(std::size_t(ranks) + 1, 0);
-    auto rankOf = [&](int r) {
-        const quint32 k = rank[col.textId[std::size_t(r)]];
-        return order == Qt::AscendingOrder ? k : ranks - 1 - k;
-    };
-    std::size_t nr = 0;
-    for (int r = 0; r < n; ++r) {
-        if (nr < nullRows.size() && nullRows[nr] == r) {
-            ++nr;
-            continue;
-        }
-        ++start[rankOf(r) + 1];
-    }
-    for (std::size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    const int offset = order == Qt::AscendingOrder ? int(nullRows.size()) : 0;
-    QVector<int> out(n);
-    nr = 0;
-    for (int r = 0; r < n; ++r) {
-        if (nr < nullRows.size() && nullRows[nr] == r) {
-            ++nr;
-            continue;
-        }
-        out[offset + start[rankOf(r)]++] = r;
-    }
-    const int nullAt = order == Qt::AscendingOrder ? 0 : n - int(nullRows.size());
-    for (std::size_t i = 0; i < nullRows.size(); ++i)
-        out[nullAt + int(i)] = nullRows[i];
-    return out;
+    // Each distinct text is ranked once, then rows are placed by rank.
+    std::vector<QString> texts;
+    texts.reserve(col.textData.size());
+    for (std::size_t i = 0; i < col.textData.size(); ++i)
+        texts.push_back(Tis620::decode(col.textData[i], qsizetype(col.textSize[i])));
+    const std::vector<quint32> rank = Ordering::rankTexts(texts, collator).first;
+    std::vector<quint32> keys(static_cast<std::size_t>(n), 0);
+    for (int r = 0; r < n; ++r)
+        if (col.textId[std::size_t(r)] != kNoText)
+            keys[std::size_t(r)] = rank[col.textId[std::size_t(r)]];
+    return Ordering::sortByKey(keys, nullRows, n, order);
 }

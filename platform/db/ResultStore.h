@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a result kept by column in typed arrays: integers, dates as day numbers, times and
 // date-times as seconds, texts as the TIS-620 bytes that came over the wire (decoded only when a
-// value is read), short texts that repeat kept once, NULLs as bits. Internal to platform/db.
+// value is read), short texts that repeat kept once, NULLs as bits. A streamed read hands its
+// rows to a Query in chunks of this kind.
 
 #include <QCollator>
 #include <QHash>
@@ -30,6 +31,8 @@ public:
     void appendSeconds(int c, qint64 seconds); // Time: of the day; DateTime: julianDay * 86400 + of the day
     void appendText(int c, const char *data, std::size_t size); // Text (TIS-620) or Bytes
     void endRow() { ++m_rows; }
+    // Appends every row of a store with the same kinds (a chunk of a streamed read).
+    void appendRows(const ResultStore &chunk);
 
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const;

@@ -2,7 +2,7 @@
 // The drop-down of a column filter, as spreadsheet users know it: the column's distinct values
 // with check boxes, "select all", a search box that narrows the list, OK and Cancel.
 
-#include "GridModel.h"
+#include "platform/models/GridModel.h"
 
 #include <QFrame>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "NullableSpinBox.h"
 #include "NullableTimeEdit.h"
 #include "PictureBox.h"
-#include "DataSetModel.h"
+#include "platform/models/DataSetModel.h"
 
 #include "platform/db/Query.h"
 #include "platform/ui/ErrorGuard.h"

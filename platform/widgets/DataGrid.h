@@ -9,8 +9,8 @@
 // column's values with check boxes; rows that grow to fit their text, fitted only for the rows
 // that are shown, so a list of a million rows stays quick.
 
-#include "DataSetModel.h"
-#include "GridModel.h"
+#include "platform/models/DataSetModel.h"
+#include "platform/models/GridModel.h"
 
 #include <QSet>
 #include <QTreeView>

@@ -8,7 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridModel.h"
+#include "platform/models/GridModel.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "platform/widgets/ReadStatus.h"
 #include "platform/charts/ChartView.h"

@@ -11,24 +11,19 @@ DataSetModel::DataSetModel(Query *query, QList<GridColumn> columns, QObject *par
     : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
 {
     resolveFields();
-    auto reset = [this] {
-        beginResetModel();
+    // The query announces each change before it makes it, as the model must.
+    connect(query, &Query::aboutToReset, this, [this] { beginResetModel(); });
+    connect(query, &Query::resetDone, this, [this] {
         resolveFields();
         endResetModel();
-    };
-    connect(query, &Query::opened, this, reset);
-    connect(query, &Query::closed, this, reset);
+    });
+    connect(query, &Query::aboutToInsertRows, this, [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(query, &Query::rowsInserted, this, [this] { endInsertRows(); });
+    connect(query, &Query::aboutToRemoveRows, this, [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(query, &Query::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(query, &Query::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
-    connect(query, &Query::rowInserted, this, [this](int row) {
-        beginInsertRows({}, row, row);
-        endInsertRows();
-    });
-    connect(query, &Query::rowRemoved, this, [this](int row) {
-        beginRemoveRows({}, row, row);
-        endRemoveRows();
     });
 }
 

@@ -1,7 +1,8 @@
 #include "GridModel.h"
 
-#include "GridSort.h"
+#include "Ordering.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
@@ -11,26 +12,27 @@ const QString emptyText = QStringLiteral("(ว่าง)");
 }
 
 GridModel::GridModel(DataSetModel *source, QObject *parent)
-    : QAbstractItemModel(parent), m_source(source), m_collator(GridSort::collator())
+    : QAbstractItemModel(parent), m_source(source), m_collator(Ordering::collator())
 {
-    auto invalidate = [this] {
-        m_orderValid = false;
-        m_ranks.clear();
-        rebuild();
-    };
-    connect(source, &QAbstractItemModel::modelReset, this, invalidate);
-    // A row appended or dropped while editing moves no other row, so the view keeps its place.
-    connect(source, &QAbstractItemModel::rowsInserted, this, [this, invalidate](const QModelIndex &, int first, int last) {
-        if (grouped())
-            return invalidate();
-        sourceRowsInserted(first, last - first + 1);
+    // Every change of the source drops what was derived from its values; the shown rows follow
+    // the source's announcements in order (begin before the change, end after).
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        dropCaches();
+        build();
+        endResetModel();
     });
-    connect(source, &QAbstractItemModel::rowsRemoved, this, [this, invalidate](const QModelIndex &, int first, int last) {
-        if (grouped())
-            return invalidate();
-        sourceRowsRemoved(first, last - first + 1);
-    });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { sourceRowsInserted(first, last - first + 1); });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { sourceRowsAboutToBeRemoved(first, last); });
+    connect(source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { sourceRowsRemoved(first, last - first + 1); });
+    // An edited row keeps its place until the grid is next sorted, grouped or filtered (a row
+    // that jumped away while being typed in would be lost to the user); what it sorts and
+    // groups by is read afresh then.
     connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
+        dropCaches();
         for (int r = tl.row(); r <= br.row(); ++r) {
             const QModelIndex i = indexOfSourceRow(r);
             if (i.isValid())
@@ -38,6 +40,10 @@ GridModel::GridModel(DataSetModel *source, QObject *parent)
         }
     });
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    // Rows streaming into a sorted or grouped grid are placed by a rebuild, at most one per
+    // interval that grows with what a rebuild costs, so the window keeps answering.
+    m_deferred.setSingleShot(true);
+    connect(&m_deferred, &QTimer::timeout, this, &GridModel::rebuild);
     build();
 }
 
@@ -103,7 +109,8 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
 {
     if (sourceRow < 0 || sourceRow >= m_source->rowCount())
         return {};
-    if (m_position.size() != m_source->rowCount()) {
+    if (!m_positionValid) {
+        m_positionValid = true;
         m_position.fill(-1, m_source->rowCount());
         for (int i = 0; i < m_rows.size(); ++i)
             m_position[m_rows.at(i)] = i;
@@ -245,7 +252,7 @@ const QVector<int> &GridModel::groupRanks(int column)
         for (int i = 0; i < n; ++i) {
             const QVariant v = q.value(sorted.at(i), field);
             // Groups hold what the filter list shows as one value (an empty text and NULL alike).
-            if (i > 0 && GridSort::compare(previous, v, m_collator) != 0
+            if (i > 0 && Ordering::compare(previous, v, m_collator) != 0
                 && filterKey(sorted.at(i - 1), column) != filterKey(sorted.at(i), column))
                 ++k;
             rank[sorted.at(i)] = k;
@@ -321,7 +328,7 @@ QList<GridModel::FilterValue> GridModel::distinctValues(int column) const
     QVector<int> idx(values.size());
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-        return GridSort::compare(values.at(a).key.isEmpty() ? QVariant() : typed.at(a),
+        return Ordering::compare(values.at(a).key.isEmpty() ? QVariant() : typed.at(a),
                                  values.at(b).key.isEmpty() ? QVariant() : typed.at(b), m_collator) < 0;
     });
     QList<FilterValue> ordered;
@@ -356,38 +363,83 @@ void GridModel::clearFilters()
     emit filterChanged();
 }
 
-void GridModel::sourceRowsInserted(int first, int count)
+void GridModel::dropCaches()
 {
     m_orderValid = false;
+    m_order.clear();
     m_ranks.clear();
     m_position.clear();
+    m_positionValid = false;
+}
+
+void GridModel::sourceRowsInserted(int first, int count)
+{
+    dropCaches();
     for (int &r : m_rows)
         if (r >= first)
             r += count;
-    // In the query's order the rows go where the query has them, otherwise at the end.
+    const Query *q = m_source->query();
+    const bool streaming = q && q->isStreaming();
+    if (streaming && (grouped() || m_sortColumn >= 0)) {
+        // Not shown until the rebuild places them.
+        if (!m_deferred.isActive())
+            m_deferred.start(int(qBound(qint64(50), m_lastBuildMs * 3, qint64(2000))));
+        return;
+    }
+    if (grouped())
+        return rebuild();
+    // A row the user appends goes where the query has it (at the end when sorted) and is shown
+    // whatever the filters, so the view keeps its place; rows that stream in pass the filters.
+    QVector<int> added;
+    for (int i = 0; i < count; ++i)
+        if (!streaming || passes(first + i, -1))
+            added << first + i;
+    if (added.isEmpty())
+        return;
     int at = int(m_rows.size());
     if (m_sortColumn < 0)
         at = int(std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin());
-    beginInsertRows({}, at, at + count - 1);
-    for (int i = 0; i < count; ++i)
-        m_rows.insert(at + i, first + i);
+    beginInsertRows({}, at, at + int(added.size()) - 1);
+    m_rows.insert(at, added.size(), 0);
+    std::copy(added.begin(), added.end(), m_rows.begin() + at);
+    m_positionValid = false;
     endInsertRows();
+}
+
+void GridModel::sourceRowsAboutToBeRemoved(int first, int last)
+{
+    if (grouped()) {
+        beginResetModel();
+        m_resetAfterRemoval = true;
+        return;
+    }
+    // Shown rows leave while their source rows still exist, one run of positions at a time.
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (m_rows.at(i) < first || m_rows.at(i) > last)
+            continue;
+        int j = i;
+        while (j > 0 && m_rows.at(j - 1) >= first && m_rows.at(j - 1) <= last)
+            --j;
+        beginRemoveRows({}, j, i);
+        m_rows.remove(j, i - j + 1);
+        m_positionValid = false;
+        endRemoveRows();
+        i = j;
+    }
 }
 
 void GridModel::sourceRowsRemoved(int first, int count)
 {
-    m_orderValid = false;
-    m_ranks.clear();
-    m_position.clear();
-    for (int &r : m_rows)
-        r = r >= first + count ? r - count : (r >= first ? -1 : r);
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (m_rows.at(i) < 0) {
-            beginRemoveRows({}, i, i);
-            m_rows.remove(i);
-            endRemoveRows();
-        }
+    dropCaches();
+    if (m_resetAfterRemoval) {
+        m_resetAfterRemoval = false;
+        build();
+        endResetModel();
+        return;
     }
+    for (int &r : m_rows)
+        if (r >= first + count)
+            r -= count;
 }
 
 void GridModel::rebuild()
@@ -399,7 +451,11 @@ void GridModel::rebuild()
 
 void GridModel::build()
 {
+    QElapsedTimer took;
+    took.start();
+    m_deferred.stop(); // every source row is placed now
     m_position.clear();
+    m_positionValid = false;
     m_nodes.clear();
     m_top.clear();
     m_lastLevel.clear();
@@ -417,8 +473,10 @@ void GridModel::build()
             if (passes(r, -1))
                 m_rows << r;
     }
-    if (!grouped())
+    if (!grouped()) {
+        m_lastBuildMs = took.elapsed();
         return;
+    }
     QList<const QVector<int> *> ranks;
     QList<bool> descending;
     for (int c : std::as_const(m_groupColumns)) {
@@ -436,6 +494,7 @@ void GridModel::build()
     m_ranksInUse = ranks;
     buildNodes(-1, 0, 0, int(m_rows.size()));
     m_ranksInUse.clear();
+    m_lastBuildMs = took.elapsed();
 }
 
 void GridModel::buildNodes(int parent, int level, int begin, int end)

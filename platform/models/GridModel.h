@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QTimer>
 #include <QVector>
 
 class GridModel : public QAbstractItemModel {
@@ -88,7 +89,9 @@ private:
     const QVector<int> &groupRanks(int column);
     bool passes(int sourceRow, int skipColumn) const;
     void rebuild();
+    void dropCaches();
     void sourceRowsInserted(int first, int count);
+    void sourceRowsAboutToBeRemoved(int first, int last);
     void sourceRowsRemoved(int first, int count);
     void build();
     void buildNodes(int parent, int level, int begin, int end);
@@ -109,4 +112,8 @@ private:
     QVector<int> m_lastLevel;  // innermost nodes in order of begin
     QList<const QVector<int> *> m_ranksInUse; // while building
     mutable QVector<int> m_position; // source row -> index in m_rows, built when needed
+    mutable bool m_positionValid = false;
+    bool m_resetAfterRemoval = false;
+    QTimer m_deferred;          // places rows that streamed into a sorted or grouped grid
+    qint64 m_lastBuildMs = 0;
 };
