@@ -86,6 +86,7 @@ void TConnect2Frm::connectDb()
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid integer value").arg(ui.port1->text()).toStdString());
     m_connection->setPort(port);
+    m_connection->setSilenceSeconds(ControlStore1->silenceSeconds());
     const QString his = ui.txtHIS->currentText();
 
     m_connection->open();

@@ -1,6 +1,7 @@
 #include "MyMDU.h"
 
 #include "data/BuildDefaults.h"
+#include "data/SettingsFile.h"
 #include "platform/db/Connection.h"
 
 TDataModule1 *DataModule1 = nullptr;
@@ -14,6 +15,7 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent), slip(new Connecti
     slip->setUsername(QString::fromUtf8(VELMORA_DEFAULT_USER_TEXT));
     slip->setPassword(QString::fromUtf8(VELMORA_DEFAULT_PASSWORD_TEXT));
     slip->setConnectTimeout(60);
+    slip->setSilenceSeconds(SettingsFile(SettingsFile::defaultPath()).silenceSeconds());
     DataModule1 = this;
 }
 

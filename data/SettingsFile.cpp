@@ -143,6 +143,13 @@ QString SettingsFile::readString(const QString &section, const QString &key, con
     return decodeValue(line.mid(line.indexOf(QLatin1Char('=')) + 1));
 }
 
+int SettingsFile::silenceSeconds() const
+{
+    bool ok = false;
+    const int seconds = readString(QStringLiteral("network"), QStringLiteral("SilenceSeconds"), QString()).toInt(&ok);
+    return ok && seconds > 0 ? seconds : kDefaultSilenceSeconds;
+}
+
 QString SettingsFile::encodeValue(const QString &value)
 {
     if (value.isEmpty())

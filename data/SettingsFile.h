@@ -25,6 +25,10 @@ public:
     QString loadProblem() const { return m_problem; }
     // A missing file, section or key is not an error: the default is returned.
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // The silence limit of the database link in seconds: key SilenceSeconds of section [network],
+    // 90 when missing or not a whole number from 1 up.
+    int silenceSeconds() const;
+    static constexpr int kDefaultSilenceSeconds = 90;
     // Throws std::runtime_error "Unable to write to <path>" when the file cannot be written.
     void writeString(const QString &section, const QString &key, const QString &value);
 

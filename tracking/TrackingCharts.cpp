@@ -133,7 +133,7 @@ void TrackingCharts::start(const ConnectionSettings &settings, const QDate &from
             if (!isRunning())
                 emit finished();
         };
-        connect(task, &ReadTask::finished, this, [end] { end(QString()); });
+        connect(task, &ReadTask::finished, this, [end](int) { end(QString()); });
         connect(task, &ReadTask::failed, this, [end](const QString &message) {
             end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
         });
@@ -153,13 +153,9 @@ void TrackingCharts::cancel()
 {
     for (Held &h : m_held) {
         if (ReadTask *task = h.task) {
-            h.task = nullptr;
             disconnect(task, nullptr, this, nullptr);
-            connect(task, &ReadTask::cancelled, task, &QObject::deleteLater);
-            connect(task, &ReadTask::finished, task, &QObject::deleteLater);
-            connect(task, &ReadTask::failed, task, &QObject::deleteLater);
-            task->setParent(nullptr); // lives until its worker has let go of it
-            task->cancel();
+            task->cancel(); // ends the statement on the server; a deleted task stays silent
+            task->deleteLater();
         }
         h = Held();
     }

@@ -103,6 +103,7 @@ void Query::open()
 void Query::close()
 {
     dropKept();
+    stopRead();
     if (m_state == Inactive)
         return;
     ++m_changing;

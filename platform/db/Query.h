@@ -36,6 +36,7 @@
 #include <memory>
 
 
+class ReadTask;
 class Statement;
 
 struct FieldInfo {
@@ -74,6 +75,13 @@ public:
     bool isActive() const { return m_state != Inactive; }
     // Runs a statement that returns no rows; returns the affected row count.
     quint64 execSql();
+
+    // Reads the result off this thread (a worker with a connection of its own) and streams the
+    // rows in as they arrive; the window stays responsive. Reading while a read runs starts
+    // over. After a cancel or a failure the previous result is back as it was.
+    void openAsync();
+    void cancelRead();
+    bool isReading() const;
 
     // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
     // column kinds of the fields, in order.
@@ -153,6 +161,11 @@ signals:
     void rowsRemoved(int first, int last);
     void aboutToReset();
     void resetDone();
+    // A read by openAsync(): rows received so far, then exactly one of the three endings.
+    void readProgress(int rows);
+    void readFinished();
+    void readFailed(const QString &message);
+    void readCancelled();
 
 private:
     std::unique_ptr<Statement> run() const;
@@ -169,6 +182,9 @@ private:
 
     // What a streamed read replaces, kept until it completes or is abandoned.
     struct Kept;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -190,4 +206,6 @@ private:
     QList<QPointer<Query>> m_details;
     std::unique_ptr<Kept> m_kept;
     int m_changing = 0; // inside an announced change of the rows
+    QPointer<ReadTask> m_read;
+    bool m_readBegun = false; // the read's columns came: the previous result is kept aside
 };

@@ -174,10 +174,15 @@ Statement::Statement(Connection &connection, const QString &sql) : m_connection(
     m_stmt = mysql_stmt_init(h);
     if (!m_stmt)
         m_connection.raiseError();
-    if (mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+    int rc;
+    {
+        Connection::Wait wait(connection);
+        rc = mysql_stmt_prepare(m_stmt, text.constData(), static_cast<unsigned long>(text.size()));
+    }
+    if (rc != 0) {
         // The destructor does not run for a constructor that throws: free the handle here.
         const unsigned code = mysql_stmt_errno(m_stmt);
-        const QString error = QString::fromUtf8(mysql_stmt_error(m_stmt));
+        const QString error = Tis620::decode(QByteArray(mysql_stmt_error(m_stmt)));
         mysql_stmt_close(m_stmt);
         m_stmt = nullptr;
         m_connection.raiseError(code, error);
@@ -186,16 +191,22 @@ Statement::Statement(Connection &connection, const QString &sql) : m_connection(
 
 Statement::~Statement()
 {
+    m_fetchWait.reset();
     if (m_meta)
         mysql_free_result(m_meta);
-    if (m_stmt)
+    if (m_stmt) {
+        // Closing reads what is left of an unread result.
+        Connection::Wait wait(m_connection);
         mysql_stmt_close(m_stmt);
+    }
 }
 
 void Statement::fail()
 {
+    m_fetchWait.reset();
     const unsigned code = mysql_stmt_errno(m_stmt);
-    const QString text = QString::fromUtf8(mysql_stmt_error(m_stmt));
+    // The server writes its messages in the session's character set.
+    const QString text = Tis620::decode(QByteArray(mysql_stmt_error(m_stmt)));
     m_connection.raiseError(code, text);
 }
 
@@ -208,7 +219,12 @@ void Statement::execute(const QVariantList &values)
     ParamBuffers params(values);
     if (!params.binds.empty() && mysql_stmt_bind_param(m_stmt, params.binds.data()))
         fail();
-    if (mysql_stmt_execute(m_stmt) != 0)
+    int rc;
+    {
+        Connection::Wait wait(m_connection);
+        rc = mysql_stmt_execute(m_stmt);
+    }
+    if (rc != 0)
         fail();
     m_meta = mysql_stmt_result_metadata(m_stmt);
 }
@@ -244,130 +260,174 @@ void Statement::fetchAll(QList<QVector<QVariant>> &rows)
         rows.append(store.row(r));
 }
 
+// The result buffers of a statement being read.
+struct Statement::Fetch {
+    std::vector<MYSQL_BIND> binds;
+    std::vector<Kind> kinds;
+    std::vector<unsigned long> lengths;
+    std::vector<my_bool> nulls, errors;
+    std::vector<long long> ints;
+    std::vector<double> doubles;
+    std::vector<MYSQL_TIME> times;
+    std::vector<QByteArray> bufs;
+};
+
+std::vector<ResultStore::Kind> Statement::kinds() const
+{
+    std::vector<Kind> out;
+    if (!m_meta)
+        return out;
+    const unsigned n = mysql_num_fields(m_meta);
+    const MYSQL_FIELD *f = mysql_fetch_fields(m_meta);
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back(kindOf(f[i]));
+    return out;
+}
+
 void Statement::fetchInto(ResultStore &store)
 {
     if (!m_meta) {
         store.clear();
         return;
     }
+    store.reset(kinds());
+    while (fetchRow(store)) {
+    }
+}
+
+void Statement::beginFetch()
+{
     const unsigned n = mysql_num_fields(m_meta);
     const MYSQL_FIELD *f = mysql_fetch_fields(m_meta);
-
-    std::vector<MYSQL_BIND> binds(n, MYSQL_BIND{});
-    std::vector<Kind> kinds(n);
-    std::vector<unsigned long> lengths(n);
-    std::vector<my_bool> nulls(n), errors(n);
-    std::vector<long long> ints(n);
-    std::vector<double> doubles(n);
-    std::vector<MYSQL_TIME> times(n);
-    std::vector<QByteArray> bufs(n);
+    m_fetch = std::make_unique<Fetch>();
+    m_fetchWait = std::make_unique<Connection::Wait>(m_connection);
+    Fetch &x = *m_fetch;
+    x.binds.assign(n, MYSQL_BIND{});
+    x.kinds.resize(n);
+    x.lengths.resize(n);
+    x.nulls.resize(n);
+    x.errors.resize(n);
+    x.ints.resize(n);
+    x.doubles.resize(n);
+    x.times.resize(n);
+    x.bufs.resize(n);
     for (unsigned i = 0; i < n; ++i) {
-        kinds[i] = kindOf(f[i]);
-        MYSQL_BIND &b = binds[i];
-        b.length = &lengths[i];
-        b.is_null = &nulls[i];
-        b.error = &errors[i];
-        switch (kinds[i]) {
+        x.kinds[i] = kindOf(f[i]);
+        MYSQL_BIND &b = x.binds[i];
+        b.length = &x.lengths[i];
+        b.is_null = &x.nulls[i];
+        b.error = &x.errors[i];
+        switch (x.kinds[i]) {
         case Kind::Int:
         case Kind::Int64:
             b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &ints[i];
+            b.buffer = &x.ints[i];
             b.is_unsigned = (f[i].flags & UNSIGNED_FLAG) ? 1 : 0;
             break;
         case Kind::Double:
             b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = &doubles[i];
+            b.buffer = &x.doubles[i];
             break;
         case Kind::Date:
         case Kind::Time:
         case Kind::DateTime:
             b.buffer_type = f[i].type == MYSQL_TYPE_TIMESTAMP ? MYSQL_TYPE_DATETIME : f[i].type;
-            if (kinds[i] == Kind::Date)
+            if (x.kinds[i] == Kind::Date)
                 b.buffer_type = MYSQL_TYPE_DATE;
-            b.buffer = &times[i];
+            b.buffer = &x.times[i];
             break;
         case Kind::Text:
         case Kind::Bytes:
             // Grown on demand when a longer value arrives (MYSQL_DATA_TRUNCATED).
-            bufs[i].resize(qMin<qsizetype>(qMax<unsigned long>(f[i].length, 16), 256));
+            x.bufs[i].resize(qMin<qsizetype>(qMax<unsigned long>(f[i].length, 16), 256));
             b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = bufs[i].data();
-            b.buffer_length = static_cast<unsigned long>(bufs[i].size());
+            b.buffer = x.bufs[i].data();
+            b.buffer_length = static_cast<unsigned long>(x.bufs[i].size());
             break;
         }
     }
-    if (mysql_stmt_bind_result(m_stmt, binds.data()))
+    if (mysql_stmt_bind_result(m_stmt, x.binds.data()))
         fail();
-    store.reset(kinds);
+}
 
-    for (;;) {
-        const int rc = mysql_stmt_fetch(m_stmt);
-        if (rc == MYSQL_NO_DATA)
-            break;
-        if (rc == 1)
-            fail();
-        bool rebind = false;
-        if (rc == MYSQL_DATA_TRUNCATED) {
-            for (unsigned i = 0; i < n; ++i) {
-                if ((kinds[i] == Kind::Text || kinds[i] == Kind::Bytes) && !nulls[i]
-                    && lengths[i] > binds[i].buffer_length) {
-                    bufs[i].resize(qsizetype(lengths[i]));
-                    binds[i].buffer = bufs[i].data();
-                    binds[i].buffer_length = lengths[i];
-                    if (mysql_stmt_fetch_column(m_stmt, &binds[i], i, 0))
-                        fail();
-                    rebind = true;
-                }
-            }
-        }
-        for (unsigned i = 0; i < n; ++i) {
-            const int c = int(i);
-            if (nulls[i]) {
-                store.appendNull(c);
-                continue;
-            }
-            switch (kinds[i]) {
-            case Kind::Int:
-            case Kind::Int64:
-                store.appendInt(c, qint64(ints[i]));
-                break;
-            case Kind::Double:
-                store.appendDouble(c, doubles[i]);
-                break;
-            case Kind::Date: {
-                // A date the calendar does not have (the zero date) reads as NULL.
-                const MYSQL_TIME &t = times[i];
-                if (QDate::isValid(int(t.year), int(t.month), int(t.day)))
-                    store.appendDay(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay());
-                else
-                    store.appendNull(c);
-                break;
-            }
-            case Kind::Time: {
-                const MYSQL_TIME &t = times[i];
-                if (!t.neg && QTime::isValid(int(t.hour), int(t.minute), int(t.second)))
-                    store.appendSeconds(c, qint64(t.hour) * 3600 + t.minute * 60 + t.second);
-                else
-                    store.appendNull(c);
-                break;
-            }
-            case Kind::DateTime: {
-                const MYSQL_TIME &t = times[i];
-                if (QDate::isValid(int(t.year), int(t.month), int(t.day)) && t.hour < 24 && t.minute < 60 && t.second < 60)
-                    store.appendSeconds(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay() * 86400
-                                               + qint64(t.hour) * 3600 + t.minute * 60 + t.second);
-                else
-                    store.appendNull(c);
-                break;
-            }
-            case Kind::Text:
-            case Kind::Bytes:
-                store.appendText(c, bufs[i].constData(), std::size_t(lengths[i]));
-                break;
-            }
-        }
-        store.endRow();
-        if (rebind && mysql_stmt_bind_result(m_stmt, binds.data()))
-            fail();
+bool Statement::fetchRow(ResultStore &store)
+{
+    if (!m_meta)
+        return false;
+    if (!m_fetch)
+        beginFetch();
+    Fetch &x = *m_fetch;
+    const unsigned n = unsigned(x.kinds.size());
+    const int rc = mysql_stmt_fetch(m_stmt);
+    if (rc == MYSQL_NO_DATA) {
+        m_fetchWait.reset();
+        return false;
     }
+    m_fetchWait->progress();
+    if (rc == 1)
+        fail();
+    bool rebind = false;
+    if (rc == MYSQL_DATA_TRUNCATED) {
+        for (unsigned i = 0; i < n; ++i) {
+            if ((x.kinds[i] == Kind::Text || x.kinds[i] == Kind::Bytes) && !x.nulls[i]
+                && x.lengths[i] > x.binds[i].buffer_length) {
+                x.bufs[i].resize(qsizetype(x.lengths[i]));
+                x.binds[i].buffer = x.bufs[i].data();
+                x.binds[i].buffer_length = x.lengths[i];
+                if (mysql_stmt_fetch_column(m_stmt, &x.binds[i], i, 0))
+                    fail();
+                rebind = true;
+            }
+        }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        const int c = int(i);
+        if (x.nulls[i]) {
+            store.appendNull(c);
+            continue;
+        }
+        switch (x.kinds[i]) {
+        case Kind::Int:
+        case Kind::Int64:
+            store.appendInt(c, qint64(x.ints[i]));
+            break;
+        case Kind::Double:
+            store.appendDouble(c, x.doubles[i]);
+            break;
+        case Kind::Date: {
+            // A date the calendar does not have (the zero date) reads as NULL.
+            const MYSQL_TIME &t = x.times[i];
+            if (QDate::isValid(int(t.year), int(t.month), int(t.day)))
+                store.appendDay(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay());
+            else
+                store.appendNull(c);
+            break;
+        }
+        case Kind::Time: {
+            const MYSQL_TIME &t = x.times[i];
+            if (!t.neg && QTime::isValid(int(t.hour), int(t.minute), int(t.second)))
+                store.appendSeconds(c, qint64(t.hour) * 3600 + t.minute * 60 + t.second);
+            else
+                store.appendNull(c);
+            break;
+        }
+        case Kind::DateTime: {
+            const MYSQL_TIME &t = x.times[i];
+            if (QDate::isValid(int(t.year), int(t.month), int(t.day)) && t.hour < 24 && t.minute < 60 && t.second < 60)
+                store.appendSeconds(c, QDate(int(t.year), int(t.month), int(t.day)).toJulianDay() * 86400
+                                           + qint64(t.hour) * 3600 + t.minute * 60 + t.second);
+            else
+                store.appendNull(c);
+            break;
+        }
+        case Kind::Text:
+        case Kind::Bytes:
+            store.appendText(c, x.bufs[i].constData(), std::size_t(x.lengths[i]));
+            break;
+        }
+    }
+    store.endRow();
+    if (rebind && mysql_stmt_bind_result(m_stmt, x.binds.data()))
+        fail();
+    return true;
 }

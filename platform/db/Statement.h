@@ -11,8 +11,9 @@
 
 #include <mysql.h>
 
-class Connection;
-class ResultStore;
+#include "Connection.h"
+#include "ResultStore.h"
+
 struct FieldInfo;
 
 class Statement {
@@ -36,10 +37,21 @@ public:
     // The same into a compact store (its columns are set from the result).
     void fetchInto(ResultStore &store);
 
+    // Reading row by row: the kinds of the result's columns, then fetchRow() appends the next
+    // row to a store with those kinds (any store, so rows can be handed on in chunks) and
+    // returns false after the last one.
+    std::vector<ResultStore::Kind> kinds() const;
+    bool fetchRow(ResultStore &store);
+
 private:
+    struct Fetch;
     [[noreturn]] void fail();
+    void beginFetch();
 
     Connection &m_connection;
     MYSQL_STMT *m_stmt = nullptr;
     MYSQL_RES *m_meta = nullptr;
+    std::unique_ptr<Fetch> m_fetch;
+    // Held while a result is being read: the rows' arrival is what the watchdog hears.
+    std::unique_ptr<Connection::Wait> m_fetchWait;
 };

@@ -1,0 +1,226 @@
+#include "ReadTask.h"
+
+#include "DbError.h"
+#include "LinkWatch.h"
+#include "SqlParams.h"
+#include "Statement.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+namespace {
+// After a first chunk as soon as rows arrive, rows are handed over about this often: often
+// enough to look live, rarely enough that the window's thread is not kept busy by them.
+constexpr qint64 kChunkMs = 100;
+// A cancel that the server has not answered by then ends the link from this side.
+constexpr int kAbortAfterMs = 600;
+// The window hears of a cancel by then at the latest.
+constexpr int kCancelledByMs = 900;
+
+enum class Ending { Finished, Failed, Cancelled };
+
+QString readFailureText(const QString &text)
+{
+    // The connection's own texts for a lost or silent link are Thai already; a bare server or
+    // client text gets a Thai first line.
+    for (const QChar c : text.left(40))
+        if (c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F)
+            return text;
+    return QStringLiteral("อ่านข้อมูลจากเซิร์ฟเวอร์ฐานข้อมูลไม่สำเร็จ\n\n") + text;
+}
+
+void registerExitWait()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<std::shared_ptr<const ResultStore>>();
+        qRegisterMetaType<std::vector<ResultStore::Kind>>();
+        qRegisterMetaType<QList<FieldInfo>>();
+        // Workers that are still ending (a cancelled read, a probe) get a moment at exit.
+        qAddPostRoutine([] { LinkWatch::waitForBackground(2000); });
+    });
+}
+
+struct Cancelled {};
+} // namespace
+
+struct ReadTask::Shared {
+    ConnectionSettings settings;
+    QString sql;
+    QVariantMap params;
+
+    std::mutex mutex;
+    ReadTask *owner = nullptr; // cleared when the task goes away
+    std::shared_ptr<LinkState> link;
+    std::atomic<bool> cancel{false};
+
+    // Runs `f` on the owner's thread, if the owner still exists then.
+    void post(std::function<void(ReadTask &)> f)
+    {
+        std::lock_guard g(mutex);
+        if (!owner)
+            return;
+        ReadTask *o = owner;
+        QMetaObject::invokeMethod(o, [o, f = std::move(f)] { f(*o); }, Qt::QueuedConnection);
+    }
+
+    void requestCancel()
+    {
+        std::shared_ptr<LinkState> l;
+        {
+            std::lock_guard g(mutex);
+            cancel = true;
+            l = link;
+        }
+        if (l)
+            LinkWatch::background([l] {
+                LinkWatch::runControl(l->settings, l->host, l->port, "KILL QUERY " + QByteArray::number(l->threadId));
+            });
+    }
+
+    void abortLink()
+    {
+        std::shared_ptr<LinkState> l;
+        {
+            std::lock_guard g(mutex);
+            l = link;
+        }
+        if (l)
+            l->shutDown();
+    }
+
+    void run();
+};
+
+void ReadTask::Shared::run()
+{
+    Connection connection;
+    std::unique_ptr<Statement> stmt;
+    Ending ending = Ending::Finished;
+    QString message;
+    int total = 0;
+    try {
+        connection.setSettings(settings);
+        connection.open();
+        {
+            std::lock_guard g(mutex);
+            link = connection.link();
+            if (cancel)
+                throw Cancelled{};
+        }
+        const ParsedSql parsed = parseSqlParams(sql);
+        QVariantList values;
+        for (const QString &n : parsed.names)
+            values << params.value(n);
+        stmt = std::make_unique<Statement>(connection, parsed.text);
+        stmt->execute(values);
+        const std::vector<ResultStore::Kind> kinds = stmt->kinds();
+        post([fields = stmt->fields(), kinds](ReadTask &t) {
+            if (!t.m_cancelling)
+                emit t.columns(fields, kinds);
+        });
+        auto chunk = std::make_shared<ResultStore>();
+        chunk->reset(kinds);
+        qint64 sentAt = 0;
+        auto send = [&] {
+            post([c = std::shared_ptr<const ResultStore>(std::move(chunk))](ReadTask &t) {
+                if (!t.m_cancelling)
+                    emit t.rows(c);
+            });
+            chunk = std::make_shared<ResultStore>();
+            chunk->reset(kinds);
+            sentAt = LinkWatch::nowMs();
+        };
+        while (stmt->fetchRow(*chunk)) {
+            ++total;
+            if (cancel)
+                throw Cancelled{};
+            if (total == 1 || LinkWatch::nowMs() - sentAt >= kChunkMs)
+                send();
+        }
+        if (chunk->rowCount() > 0)
+            send();
+        if (cancel)
+            throw Cancelled{};
+    } catch (const Cancelled &) {
+        ending = Ending::Cancelled;
+    } catch (const DbError &e) {
+        ending = cancel ? Ending::Cancelled : Ending::Failed;
+        message = readFailureText(e.text());
+    } catch (const std::exception &e) {
+        ending = cancel ? Ending::Cancelled : Ending::Failed;
+        message = readFailureText(QString::fromUtf8(e.what()));
+    }
+    {
+        std::lock_guard g(mutex);
+        link.reset();
+    }
+    // A result no one reads to its end is dropped, not drained.
+    if (ending != Ending::Finished)
+        connection.abandon();
+    stmt.reset();
+    connection.close();
+    post([ending, message, total](ReadTask &t) {
+        if (t.m_ended)
+            return;
+        t.end();
+        if (t.m_cancelling || ending == Ending::Cancelled)
+            emit t.cancelled();
+        else if (ending == Ending::Failed)
+            emit t.failed(message);
+        else
+            emit t.finished(total);
+    });
+}
+
+ReadTask::ReadTask(const ConnectionSettings &settings, const QString &sql, const QVariantMap &params, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    registerExitWait();
+    m_shared->settings = settings;
+    m_shared->sql = sql;
+    m_shared->params = params;
+    m_shared->owner = this;
+}
+
+ReadTask::~ReadTask()
+{
+    {
+        std::lock_guard g(m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
+    if (isRunning())
+        m_shared->requestCancel();
+}
+
+void ReadTask::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    LinkWatch::background([s = m_shared] { s->run(); });
+}
+
+void ReadTask::cancel()
+{
+    if (!isRunning() || m_cancelling)
+        return;
+    m_cancelling = true;
+    m_shared->requestCancel();
+    QTimer::singleShot(kAbortAfterMs, this, [this] {
+        if (!m_ended)
+            m_shared->abortLink();
+    });
+    QTimer::singleShot(kCancelledByMs, this, [this] {
+        if (m_ended)
+            return;
+        end();
+        emit cancelled();
+    });
+}
+
+void ReadTask::end() { m_ended = true; }
