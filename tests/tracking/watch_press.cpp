@@ -23,7 +23,7 @@
 
 namespace {
 QString outDir;
-QElapsedTimer clock;
+QElapsedTimer g_clock;
 
 class PrintedMessages : public MessageSink {
 public:
@@ -33,7 +33,7 @@ public:
     void error(QWidget *, const QString &text) override { say("error: " + text); }
     static void say(const QString &s)
     {
-        std::printf("%7.2f s  %s\n", clock.elapsed() / 1000.0, qPrintable(s));
+        std::printf("%7.2f s  %s\n", g_clock.elapsed() / 1000.0, qPrintable(s));
         std::fflush(stdout);
     }
 };
@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     w.setWindowState(Qt::WindowNoState); // no window manager to maximize it
     w.setGeometry(40, 40, 1400, 860);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
     w.findChild<NullableDateEdit *>(QStringLiteral("txtDate1"))->setValue(QDate::fromString(a.at(6), Qt::ISODate));
     w.findChild<NullableDateEdit *>(QStringLiteral("txtDate2"))->setValue(QDate::fromString(a.at(7), Qt::ISODate));
     auto *grid = w.findChild<DataGrid *>(QStringLiteral("cxGrid1DBTableView1"));
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     wait(300);
     screenshot(QStringLiteral("0-before"), QStringLiteral("the window, range set"));
 
-    clock.start();
+    g_clock.start();
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButton1")), Qt::LeftButton);
     PrintedMessages::say(QStringLiteral("pressed ประมวลผลข้อมูล"));
     Bench::waitFor([&] { return grid->model()->rowCount() > 0 || !w.isBusy(); });
