@@ -80,6 +80,10 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent) : QDialog(parent
         m_charts->cancel();
         endPress();
     });
+    connect(&ListQr, &Query::rowsInserted, this, [this](int first, int last) {
+        if (m_press == Press::Process)
+            m_charts->tally(ListQr, first, last);
+    });
     connect(m_charts, &TrackingCharts::finished, this, [this] {
         if (m_press == Press::Process && m_listDone)
             finishProcess();

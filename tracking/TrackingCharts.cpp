@@ -109,6 +109,10 @@ void TrackingCharts::start(const ConnectionSettings &settings, const QDate &from
         throw std::invalid_argument("วันที่ไม่ถูกต้อง");
     cancel();
     for (int n = 1; n <= ChartStatements::kCharts; ++n) {
+        if (countedFromList(n)) {
+            m_held[n - 1].done = true; // complete once the list is
+            continue;
+        }
         QVariantMap params{{QStringLiteral("date1"), ChartStatements::dateText(from)},
                            {QStringLiteral("date2"), ChartStatements::dateText(to)}};
         if (n == 4)
@@ -161,6 +165,33 @@ void TrackingCharts::cancel()
     }
 }
 
+void TrackingCharts::tally(const Query &list, int first, int last)
+{
+    static const char *const keys[] = {"type_org_id", "call_status_id", nullptr, nullptr, "complaint_status_id"};
+    const int province = list.fieldIndex(QStringLiteral("chw_code"));
+    for (int n : {1, 2, 5}) {
+        const int key = list.fieldIndex(QString::fromLatin1(keys[n - 1]));
+        const int label = list.fieldIndex(ChartStatements::labelColumn(n));
+        auto &counts = m_held[n - 1].counts;
+        for (int r = first; r <= last; ++r) {
+            // Chart 5 counts the home province only (compared as the server does: trailing spaces
+            // do not count).
+            if (n == 5) {
+                QString code = list.value(r, province).toString();
+                while (code.endsWith(u' '))
+                    code.chop(1);
+                if (code != QLatin1String(ChartStatements::kHomeProvince))
+                    continue;
+            }
+            const QVariant k = list.value(r, key);
+            auto [it, added] = counts.try_emplace({!k.isNull(), k.toLongLong()});
+            if (added)
+                it->second.label = list.value(r, label).toString();
+            ++it->second.count;
+        }
+    }
+}
+
 void TrackingCharts::apply()
 {
     Held held[ChartStatements::kCharts];
@@ -177,6 +208,13 @@ void TrackingCharts::apply()
             throw std::logic_error("chart statement not finished");
         if (!h.error.isEmpty())
             throw std::runtime_error(h.error.toStdString());
+        if (countedFromList(n)) {
+            QList<ChartRow> rows;
+            for (const auto &[code, row] : h.counts)
+                rows << row;
+            m_charts[n - 1]->setRows(rows);
+            continue;
+        }
         q.beginStream(h.fields, h.kinds);
         for (const auto &chunk : h.chunks)
             q.appendStream(*chunk);

@@ -4,7 +4,9 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/ResultStore.h"
+#include "platform/charts/ChartLayout.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,10 +31,17 @@ public:
     // Invalid dates throw before any chart is touched.
     void process(const QDate &from, const QDate &to, const QString &searchText);
 
-    // The same five statements at once, each off the window's thread on a connection of its
-    // own; their results are held until apply(), so that a failed or cancelled list leaves the
-    // charts as they were. finished() once all five have ended.
+    // The same five charts for the list that "ประมวลผลข้อมูล" reads: charts 1, 2 and 5 group by a
+    // whole-number code whose name comes from a code table, so counting the list's rows as they
+    // arrive (tally()) gives exactly their statements' result; charts 3 (a text code, grouped by
+    // the server's collation) and 4 (the search text, matched by the server's LIKE) run their
+    // statements at once, each off the window's thread on a connection of its own. Results are
+    // held until apply(), so that a failed or cancelled list leaves the charts as they were.
+    // finished() once the two statements have ended.
     void start(const ConnectionSettings &settings, const QDate &from, const QDate &to, const QString &searchText);
+    // Counts rows first..last of the list (the list statement's columns) into charts 1, 2 and 5.
+    void tally(const Query &list, int first, int last);
+    static bool countedFromList(int chart) { return chart == 1 || chart == 2 || chart == 5; }
     bool isRunning() const;
     // Ends the statements still running on the server and drops every held result.
     void cancel();
@@ -65,6 +74,8 @@ private:
         QList<FieldInfo> fields;
         std::vector<ResultStore::Kind> kinds;
         QList<std::shared_ptr<const ResultStore>> chunks;
+        // Counted from the list: by code (NULL first), each with the name of its first row.
+        std::map<std::pair<bool, qint64>, ChartRow> counts;
     };
     Held m_held[5];
 
