@@ -102,8 +102,8 @@ void Query::open()
 
 void Query::close()
 {
-    dropKept();
     stopRead();
+    dropKept();
     if (m_state == Inactive)
         return;
     ++m_changing;

@@ -178,13 +178,13 @@ private:
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
     void dropKept();
 
     // What a streamed read replaces, kept until it completes or is abandoned.
     struct Kept;
-    // Ends a running read without a word (a new read, close, a new statement).
-    void stopRead();
-    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -204,8 +204,8 @@ private:
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
     QList<QPointer<Query>> m_details;
-    std::unique_ptr<Kept> m_kept;
-    int m_changing = 0; // inside an announced change of the rows
     QPointer<ReadTask> m_read;
     bool m_readBegun = false; // the read's columns came: the previous result is kept aside
+    std::unique_ptr<Kept> m_kept;
+    int m_changing = 0; // inside an announced change of the rows
 };

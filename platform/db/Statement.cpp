@@ -205,6 +205,9 @@ void Statement::fail()
 {
     m_fetchWait.reset();
     const unsigned code = mysql_stmt_errno(m_stmt);
+    // A failure of the link while rows are read is recorded on the connection, not the statement.
+    if (code == 0)
+        m_connection.raiseError();
     // The server writes its messages in the session's character set.
     const QString text = Tis620::decode(QByteArray(mysql_stmt_error(m_stmt)));
     m_connection.raiseError(code, text);

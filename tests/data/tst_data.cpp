@@ -152,6 +152,32 @@ private slots:
         QCOMPARE(QDir(config.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"connect_p.ini"});
     }
 
+    // The silence limit of the link: its own section, the setting2 keys untouched by it.
+    void silenceLimit_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("no file") << QByteArray() << 90;
+        QTest::newRow("set") << QByteArray("[setting2]\nHIS=VPN\n[Network]\nsilenceseconds = 30\n") << 30;
+        QTest::newRow("not a number") << QByteArray("[network]\nSilenceSeconds=soon\n") << 90;
+        QTest::newRow("zero") << QByteArray("[network]\nSilenceSeconds=0\n") << 90;
+        QTest::newRow("in setting2 only") << QByteArray("[setting2]\nSilenceSeconds=5\n") << 90;
+    }
+    void silenceLimit()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, seconds);
+        if (!ini.isEmpty())
+            writeIni(ini);
+        QCOMPARE(SettingsFile(iniPath()).silenceSeconds(), seconds);
+        // The connect action applies it to the connection and writes only the six setting2 keys.
+        Connection conn;
+        TConnect2Frm w(nullptr, &conn, {});
+        w.connectDb();
+        QCOMPARE(conn.silenceSeconds(), seconds);
+        QCOMPARE(SettingsFile(iniPath()).silenceSeconds(), seconds);
+    }
+
     // --- settings window -------------------------------------------------------------------
 
     void noFileShowsTheBuiltInDefaults()
