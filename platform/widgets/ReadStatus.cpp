@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 
 ReadStatus::ReadStatus(QWidget *parent) : QWidget(parent)
 {
@@ -30,12 +30,7 @@ ReadStatus::ReadStatus(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
     layout->addWidget(m_cancel);
-    // Esc stops the read and does not close the window meanwhile; otherwise it keeps its meaning.
-    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_escape->setContext(Qt::WindowShortcut);
-    m_escape->setEnabled(false);
     connect(m_cancel, &QPushButton::clicked, this, &ReadStatus::cancelRequested);
-    connect(m_escape, &QShortcut::activated, this, &ReadStatus::cancelRequested);
     hide();
 }
 
@@ -78,7 +73,11 @@ void ReadStatus::begin(QWidget *waitingView)
         m_view->setCursor(Qt::BusyCursor);
     setRows(0);
     show();
-    m_escape->setEnabled(true);
+    // Esc stops the read and does not close the window meanwhile; otherwise it keeps its meaning.
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    m_window->installEventFilter(this);
     if (!m_active) {
         m_active = true;
         emit activeChanged(true);
@@ -92,10 +91,23 @@ void ReadStatus::end()
     if (m_view)
         m_view->unsetCursor();
     m_view = nullptr;
-    m_escape->setEnabled(false);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = nullptr;
     hide();
     if (m_active) {
         m_active = false;
         emit activeChanged(false);
     }
+}
+
+bool ReadStatus::eventFilter(QObject *watched, QEvent *event)
+{
+    // An Esc that no child took reaches the window last, where a dialog would close.
+    if (m_active && watched == m_window && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        emit cancelRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -10,7 +10,6 @@ class Query;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 
 class ReadStatus : public QWidget {
     Q_OBJECT
@@ -31,6 +30,10 @@ public:
 
     static QString rowsText(qint64 rows);
 
+protected:
+    // Esc reaching the window while a read runs stops the read instead of closing the window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // "ยกเลิก" or Esc while active.
     void cancelRequested();
@@ -41,7 +44,7 @@ private:
     QLabel *m_label;
     QProgressBar *m_bar;
     QPushButton *m_cancel;
-    QShortcut *m_escape;
+    QPointer<QWidget> m_window; // whose Esc is watched while reading
     QPointer<QWidget> m_view;
     bool m_active = false;
 };
