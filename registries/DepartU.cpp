@@ -1,7 +1,5 @@
 #include "DepartU.h"
 
-#include "platform/widgets/ReadStatus.h"
-
 #include "data/MyMDU.h"
 
 #include "platform/ui/ErrorGuard.h"
@@ -41,7 +39,6 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
 
     connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TDepartFrm::cxGrid1DBTableView1CellClick);
     m_editing = new RegistryEditing({this, &SubQr, ui.cxGroupBox3, ui.cxDBTextEdit3, ui.cxDBTextEdit4, [this] { FormShow(); }});
-    m_readStatus = addReadStatus(this, &OrgQr, {ui.btnAdd, ui.btnEdit, ui.btnSave});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TDepartFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TDepartFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TDepartFrm::btnSaveClick);
@@ -50,7 +47,7 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
 void TDepartFrm::FormShow()
 {
     guarded(this, [this] {
-        m_readStatus->read(&OrgQr, ui.cxGrid1DBTableView1); // its work groups follow once it is read
+        OrgQr.reopen();
         SubQr.reopen();
     });
 }

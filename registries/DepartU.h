@@ -11,7 +11,6 @@
 
 class Connection;
 class DataBinder;
-class ReadStatus;
 
 class TDepartFrm;
 extern TDepartFrm *DepartFrm;
@@ -37,7 +36,6 @@ private:
     Ui::TDepartFrm ui;
     InstancePointer<TDepartFrm> m_instance{DepartFrm, this};
     RegistryEditing *m_editing = nullptr;
-    ReadStatus *m_readStatus = nullptr;
     DataBinder *SubDS = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "OrganizeU.h"
 
-#include "platform/widgets/ReadStatus.h"
-
 #include "data/MyMDU.h"
 
 #include "platform/ui/ErrorGuard.h"
@@ -28,7 +26,6 @@ TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(pa
     ui.detailLayout->setColumnStretch(3, 1);
 
     m_editing = new RegistryEditing({this, &DataQr, ui.cxGroupBox1, ui.cxDBTextEdit1, ui.cxDBTextEdit1, [this] { FormShow(); }});
-    m_readStatus = addReadStatus(this, &DataQr, {ui.btnAdd, ui.btnEdit, ui.btnSave});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TOrganizeFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TOrganizeFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TOrganizeFrm::btnSaveClick);
@@ -37,7 +34,7 @@ TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(pa
 
 void TOrganizeFrm::FormShow()
 {
-    guarded(this, [this] { m_readStatus->read(&DataQr, ui.cxGrid1DBTableView1); });
+    guarded(this, [this] { DataQr.reopen(); });
 }
 
 void TOrganizeFrm::btnAddClick() { m_editing->add(); }

@@ -11,7 +11,6 @@
 
 class Connection;
 class DataBinder;
-class ReadStatus;
 
 class TOrganizeFrm;
 extern TOrganizeFrm *OrganizeFrm;
@@ -36,7 +35,6 @@ private:
     Ui::TOrganizeFrm ui;
     InstancePointer<TOrganizeFrm> m_instance{OrganizeFrm, this};
     RegistryEditing *m_editing = nullptr;
-    ReadStatus *m_readStatus = nullptr;
     DataBinder *DataDS = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "RegistU.h"
 
-#include "platform/widgets/ReadStatus.h"
-
 
 #include "data/MyMDU.h"
 
@@ -116,7 +114,6 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     connect(ui.cxButton1, &QPushButton::clicked, this, &TRegistFrm::cxButton1Click);
     connect(ui.txtSearch, &QLineEdit::returnPressed, ui.cxButton1, &QPushButton::click);
     m_editing = new RegistryEditing({this, &UserQr, ui.cxGroupBox2, ui.cxDBLookupComboBox1, ui.cxDBLookupComboBox1, [this] { FormShow(); }});
-    m_readStatus = addReadStatus(this, &UserQr, {ui.btnAdd, ui.btnEdit, ui.btnSave, ui.cxButton1});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TRegistFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TRegistFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TRegistFrm::btnSaveClick);
@@ -125,7 +122,7 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
 void TRegistFrm::FormShow()
 {
     guarded(this, [this] {
-        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
+        UserQr.reopen();
         OrgQr.reopen();
         m_subListFor.clear();
         SubQr.close();
@@ -139,10 +136,10 @@ void TRegistFrm::cxButton1Click()
 {
     guarded(this, [this] {
         UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
-        if (UserQr.sql() != kSearchSql)
-            UserQr.setSql(kSearchSql);
+        UserQr.close();
+        UserQr.setSql(kSearchSql);
         UserQr.setParam(QStringLiteral("pattern"), QLatin1Char('%') + ui.txtSearch->text() + QLatin1Char('%'));
-        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
+        UserQr.open();
     });
 }
 

@@ -4,26 +4,8 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 
-#include "platform/widgets/ReadStatus.h"
-
-#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
-#include <QPointer>
-
-ReadStatus *addReadStatus(QDialog *window, Query *list, const QList<QWidget *> &idleOnly)
-{
-    auto *status = new ReadStatus(window);
-    if (auto *layout = qobject_cast<QBoxLayout *>(window->layout()))
-        layout->insertWidget(layout->count() - 1, status); // above the bottom bar
-    status->follow(list);
-    for (QWidget *w : idleOnly)
-        QObject::connect(status, &ReadStatus::activeChanged, w, [w = QPointer<QWidget>(w)](bool reading) {
-            if (w)
-                w->setEnabled(!reading);
-        });
-    return status;
-}
 
 RegistryEditing::RegistryEditing(Parts parts) : QObject(parts.window), m_parts(std::move(parts))
 {
