@@ -2,6 +2,7 @@
 
 #include "data/MyMDU.h"
 #include "data/SignedInUser.h"
+#include "platform/db/Connection.h"
 #include "intake/ComeInU.h"
 #include "processing/StaffU.h"
 #include "registries/DepartU.h"
@@ -64,6 +65,10 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
     MainFrm = this;
     buildRibbon();
     buildStatusBar();
+    // A desk moved to another cluster node: one line where the officer looks for the state.
+    if (DataModule1)
+        connect(DataModule1->slip, &Connection::nodeChanged, this,
+                [this](const QString &line) { ui.dxRibbonStatusBar1->showMessage(line, 120000); });
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);

@@ -267,12 +267,17 @@ void TComeInFrm::cxButton3Click()
         try {
             DataQr.post();
         } catch (const DbError &e) {
-            // Another officer received this complaint meanwhile; the entries stay on screen.
-            if (inserting && IntakeStatements::takenMeanwhile(e.code()))
-                throw DbError(QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
-                                             " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่ท่านกรอกยังคงอยู่บนหน้าจอ\n\n")
-                                  + e.text(),
-                              e.code());
+            // The complaint has a handling record already: this desk's own (an earlier save of
+            // it, say in another window) or another officer's. The entries stay on screen.
+            if (inserting && IntakeStatements::takenMeanwhile(e.code())) {
+                const auto *conflict = dynamic_cast<const SaveConflict *>(&e);
+                const QVariant by = conflict ? conflict->storedValue(QStringLiteral("chk_admin")) : QVariant();
+                if (!by.isNull() && by.toString() == ui.txtCID2->text())
+                    throw DbError(IntakeStatements::receivedByYou(conflict->storedValue(QStringLiteral("chkdate")),
+                                                                  conflict->storedValue(QStringLiteral("chktime"))),
+                                  e.code());
+                throw DbError(IntakeStatements::takenByAnother(), e.code());
+            }
             throw;
         }
         readList();

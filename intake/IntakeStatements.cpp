@@ -1,5 +1,8 @@
 #include "IntakeStatements.h"
 
+#include <QDate>
+#include <QTime>
+
 
 namespace IntakeStatements {
 
@@ -84,3 +87,16 @@ QString subDistrictList()
 }
 
 } // namespace IntakeStatements
+
+QString IntakeStatements::takenByAnother()
+{
+    return QStringLiteral("เรื่องร้องเรียนนี้ถูกลงรับไปแล้วโดยเจ้าหน้าที่อีกท่านหนึ่งระหว่างที่ท่านกำลังลงรับ"
+                          " จึงบันทึกซ้ำไม่ได้ ข้อมูลที่กรอกยังคงอยู่บนหน้าจอ");
+}
+
+QString IntakeStatements::receivedByYou(const QVariant &date, const QVariant &time)
+{
+    return QStringLiteral("ท่านได้ลงรับเรื่องร้องเรียนนี้ไว้แล้ว (วันที่ %1 เวลา %2) จึงไม่บันทึกซ้ำ"
+                          " กด \"ดำเนินการต่อ\" อีกครั้งเพื่อเปิดรายการที่บันทึกไว้")
+        .arg(date.toDate().toString(Qt::ISODate), time.toTime().toString(QStringLiteral("HH:mm:ss")));
+}

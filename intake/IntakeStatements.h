@@ -3,6 +3,7 @@
 // the tests run these same texts against the schema. User values are always bound parameters.
 
 #include <QString>
+#include <QVariant>
 
 namespace IntakeStatements {
 
@@ -11,6 +12,10 @@ namespace IntakeStatements {
 constexpr unsigned kDuplicateKey = 1062;
 constexpr unsigned kDeadlock = 1213;
 constexpr bool takenMeanwhile(unsigned code) { return code == kDuplicateKey || code == kDeadlock; }
+// What a receiving officer reads when the complaint turned out received already: by another
+// officer, or by this same officer (an earlier save of the same complaint), on `date` at `time`.
+QString takenByAnother();
+QString receivedByYou(const QVariant &date, const QVariant &time);
 // Rights levels (mn_items.mm_id): 1 intake and processing, 2 intake, 3 processing. Only 1 and 2
 // may receive; the officers a complaint can be handed to are those of level 3.
 constexpr int kIntakeAndProcessing = 1;

@@ -1,5 +1,8 @@
 #include "ProcessingStatements.h"
 
+#include <QDate>
+#include <QStringList>
+
 #include "intake/IntakeStatements.h"
 
 namespace ProcessingStatements {
@@ -104,3 +107,28 @@ QString noHandlingRecord()
 }
 
 } // namespace ProcessingStatements
+
+QString ProcessingStatements::savedFirstByAnother(const QList<QPair<QString, QVariant>> &stored)
+{
+    // The step fields under their captions on the window.
+    static const QList<QPair<QString, QString>> captions = {
+        {QStringLiteral("a_date"), QStringLiteral("วันที่รับเรื่องส่งต่อ")}, {QStringLiteral("a_memo"), QStringLiteral("ขั้นที่ 1")},
+        {QStringLiteral("b_date"), QStringLiteral("วันที่เสนอ")},            {QStringLiteral("b_memo"), QStringLiteral("ขั้นที่ 2")},
+        {QStringLiteral("c_date"), QStringLiteral("วันที่ประสาน")},          {QStringLiteral("c_memo"), QStringLiteral("ขั้นที่ 3")},
+        {QStringLiteral("d_date"), QStringLiteral("วันที่แจ้งผล")},          {QStringLiteral("d_memo"), QStringLiteral("ขั้นที่ 4")},
+        {QStringLiteral("end_status"), QStringLiteral("สถานะการดำเนินการ")}};
+    QStringList lines;
+    for (const auto &c : captions) {
+        for (const auto &v : stored) {
+            if (v.first.compare(c.first, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString shown = v.second.isNull() ? QStringLiteral("(ว่าง)")
+                                  : v.second.typeId() == QMetaType::QDate ? v.second.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                                                           : v.second.toString();
+            lines << QStringLiteral("  %1: %2").arg(c.second, shown);
+        }
+    }
+    return QStringLiteral("มีผู้อื่นบันทึกเรื่องร้องเรียนนี้ไปก่อนท่าน การบันทึกครั้งนี้จึงไม่ได้ถูกเก็บไว้เลย (ไม่มีส่วนใดบันทึกไปครึ่งเดียว)"
+                          " ข้อมูลที่ท่านกรอกยังอยู่บนหน้าจอ\nค่าที่บันทึกไว้ในฐานข้อมูลขณะนี้:\n")
+           + lines.join(u'\n');
+}

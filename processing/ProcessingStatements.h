@@ -3,7 +3,10 @@
 // so that the window and its tests use the very same texts. Every value a user types or a member
 // number reaches these statements as a bound parameter (:cid, :pattern, :id).
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 namespace ProcessingStatements {
 
@@ -57,5 +60,8 @@ QString noFormRow();               // "ไม่มีข้อมูล!!!"
 QString noComplaintSelected();     // continue without a selected complaint
 QString complaintWithdrawn(const QString &id); // the complaint is gone from the database
 QString noHandlingRecord();        // a save with no record open
+// A step's save that lost to another desk's save of the same complaint: nothing of it was
+// written; `stored` the handling record as it is now (field name, value).
+QString savedFirstByAnother(const QList<QPair<QString, QVariant>> &stored);
 
 } // namespace ProcessingStatements

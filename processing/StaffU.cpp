@@ -339,7 +339,12 @@ void TStaffFrm::saveStep(int step)
             refuse(S::complaintWithdrawn(id.toString()));
         // Writes only the fields changed since the record was opened or last stored, so another
         // officer's changes to other fields of the same record survive.
-        DataQr.post();
+        try {
+            DataQr.post();
+        } catch (const SaveConflict &e) {
+            // Another desk saved this complaint first and changed what this save changes.
+            throw DbError(S::savedFirstByAnother(e.stored()), e.code());
+        }
         Messages::information(this, S::stepSaved(step));
     });
 }

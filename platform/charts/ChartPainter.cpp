@@ -1,12 +1,12 @@
 #include "ChartPainter.h"
 
+#include "platform/pdf/PdfDevice.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
-#include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -665,17 +665,15 @@ QImage renderImage(const ChartOptions &options, const QList<ChartRow> &rows, con
 
 bool writePdf(const ChartOptions &options, const QList<ChartRow> &rows, const QSize &size, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(96);
-    writer.setPageSize(QPageSize(QSizeF(size) * 72.0 / 96.0, QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(options.title.value(0));
+    PdfDevice pdf(path, QSizeF(size) * 25.4 / 96.0, 96);
+    pdf.setTitle(options.title.value(0));
+    pdf.setCreator(QStringLiteral("VelmoraApp"));
     QPainter p;
-    if (!p.begin(&writer))
+    if (!p.begin(&pdf))
         return false;
-    const QRectF area(0, 0, writer.width(), writer.height());
-    paint(p, layout(options, rows, area, &writer));
-    return p.end();
+    const QRectF area(0, 0, pdf.width(), pdf.height());
+    paint(p, layout(options, rows, area, &pdf));
+    return p.end() && pdf.finish();
 }
 
 } // namespace ChartPainter

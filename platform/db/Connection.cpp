@@ -7,12 +7,17 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <QMap>
+#include <QThread>
+#include <cstring>
+
 namespace {
 struct LibraryInit {
     LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
 };
 // ER_DATA_TOO_LONG: a text longer than its column (strict mode refuses it instead of cutting).
 constexpr unsigned kDataTooLong = 1406;
+constexpr unsigned kNodeNotReady = 1047;
 
 void ensureLibrary()
 {
@@ -87,38 +92,211 @@ void Connection::setDatabase(const QString &database)
     m_settings.database = database;
 }
 
+QList<Connection::Node> Connection::parseServers(const QString &server)
+{
+    QList<Node> nodes;
+    for (QString part : server.split(u',', Qt::SkipEmptyParts)) {
+        part = part.trimmed();
+        if (part.isEmpty())
+            continue;
+        Node n;
+        n.host = part;
+        // "host:port" and "[v6]:port"; a bare IPv6 address (more than one colon) has no port.
+        const qsizetype colon = part.lastIndexOf(u':');
+        const bool bracketed = part.startsWith(u'[');
+        if (colon > 0 && (bracketed ? part.at(colon - 1) == u']' : part.count(u':') == 1)) {
+            bool ok = false;
+            const int port = part.mid(colon + 1).toInt(&ok);
+            if (ok && port > 0) {
+                n.host = part.left(colon);
+                n.port = port;
+            }
+        }
+        if (n.host.startsWith(u'[') && n.host.endsWith(u']'))
+            n.host = n.host.mid(1, n.host.size() - 2);
+        nodes << n;
+    }
+    if (nodes.isEmpty())
+        nodes << Node{server.trimmed(), 0};
+    return nodes;
+}
+
+QString Connection::currentNodeName() const
+{
+    const QList<Node> nodes = parseServers(m_settings.server);
+    const Node &n = nodes.at(qBound(0, m_node, int(nodes.size()) - 1));
+    return n.port ? QStringLiteral("%1:%2").arg(n.host).arg(n.port) : n.host;
+}
+
+namespace {
+// The rows of a statement as name -> value (first two columns).
+QMap<QByteArray, QByteArray> pairs(MYSQL *h, const char *sql, bool *ok)
+{
+    QMap<QByteArray, QByteArray> out;
+    *ok = mysql_real_query(h, sql, static_cast<unsigned long>(strlen(sql))) == 0;
+    if (!*ok)
+        return out;
+    MYSQL_RES *res = mysql_store_result(h);
+    if (!res)
+        return out;
+    while (MYSQL_ROW row = mysql_fetch_row(res))
+        if (mysql_num_fields(res) >= 2 && row[0])
+            out.insert(QByteArray(row[0]).toLower(), row[1] ? QByteArray(row[1]) : QByteArray());
+    mysql_free_result(res);
+    return out;
+}
+
+// When the server started (seconds since the epoch): tells a restarted server, whose session
+// ids start again, from the one a session was lost on.
+qint64 bootTime(MYSQL *h)
+{
+    bool ok = false;
+    const auto v = pairs(h, "SELECT 'boot', UNIX_TIMESTAMP() - VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                            " WHERE VARIABLE_NAME = 'UPTIME'", &ok);
+    return v.value("boot").toLongLong();
+}
+
+bool sameBoot(qint64 a, qint64 b) { return a != 0 && b != 0 && qAbs(a - b) <= 2; }
+} // namespace
+
+MYSQL *Connection::connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,
+                               bool checkState) const
+{
+    MYSQL *h = LinkWatch::openHandle(m_settings, node.host.toUtf8(), node.port ? node.port : m_settings.port,
+                                     timeoutSeconds, 0, code, why);
+    if (!h)
+        return nullptr;
+    if (!checkState)
+        return h;
+    // A Galera node serves only when it is synced (state 4) in the primary component; a plain
+    // server (wsrep_on 0) always does.
+    bool ok = false;
+    const auto on = pairs(h, "SELECT 'on', @@global.wsrep_on", &ok);
+    if (ok && on.value("on") == "1") {
+        const auto st = pairs(h, "SHOW GLOBAL STATUS WHERE Variable_name IN"
+                                 " ('wsrep_ready','wsrep_local_state','wsrep_cluster_status')", &ok);
+        if (!ok || st.value("wsrep_ready") != "ON" || st.value("wsrep_local_state") != "4"
+            || st.value("wsrep_cluster_status") != "Primary") {
+            *code = CR_CONNECTION_ERROR;
+            *why = QStringLiteral("the node is not ready (wsrep_ready %1, wsrep_local_state %2, %3)")
+                       .arg(QString::fromLatin1(st.value("wsrep_ready")), QString::fromLatin1(st.value("wsrep_local_state")),
+                            QString::fromLatin1(st.value("wsrep_cluster_status")));
+            mysql_close(h);
+            return nullptr;
+        }
+    }
+    return h;
+}
+
 void Connection::open()
 {
     if (m_handle)
         return;
-    // Every step of opening (the connect, each read of the handshake) is bounded by the connect
-    // time-out, and never longer than the silence limit: a reconnect cannot hang either.
-    const unsigned timeout = unsigned(qMax(1, qMin(m_settings.connectTimeout, qMax(1, m_settings.silenceSeconds))));
-    const QByteArray server = m_settings.server.toUtf8();
+    connectFrom(0);
+}
+
+void Connection::connectFrom(int from)
+{
+    const QList<Node> nodes = parseServers(m_settings.server);
+    const int n = int(nodes.size());
+    QStringList reasons;
+    QString why;
     unsigned code = 0;
-    QString text;
-    MYSQL *h = LinkWatch::openHandle(m_settings, server, m_settings.port, timeout, 0, &code, &text);
-    if (!h)
-        throw DbError(text, code);
-    m_handle = h;
-    m_threadId = mysql_thread_id(h);
+    for (int k = 0; k < n; ++k) {
+        const int i = ((from % n) + k) % n;
+        // Every step of opening is bounded by the connect time-out, and never longer than the
+        // silence limit: a reconnect cannot hang either.
+        const unsigned timeout = unsigned(qMax(1, qMin(m_settings.connectTimeout, qMax(1, m_settings.silenceSeconds))));
+        MYSQL *h = connectNode(nodes.at(i), timeout, &why, &code, true);
+        if (!h) {
+            reasons << (n > 1 ? nodes.at(i).host + (nodes.at(i).port ? QStringLiteral(":%1").arg(nodes.at(i).port) : QString())
+                                    + QStringLiteral(": ") + why
+                              : why);
+            continue;
+        }
+        m_handle = h;
+        m_node = i;
+        m_threadId = mysql_thread_id(h);
+        watchLink(nodes.at(i));
+        bool ok = false;
+        m_cluster = pairs(h, "SELECT 'on', @@global.wsrep_on", &ok).value("on") == "1";
+        m_boot = bootTime(h);
+        endLostSession();
+        emit opened();
+        return;
+    }
+    throw DbError(reasons.join(u'\n'), code);
+}
+
+bool Connection::endLostSession()
+{
+    if (!m_lostSession)
+        return true;
+    const QList<Node> nodes = parseServers(m_settings.server);
+    MYSQL *h = nullptr;
+    bool own = false;
+    if (m_handle && m_lostNode == m_node) {
+        h = m_handle;
+    } else if (m_lostNode >= 0 && m_lostNode < nodes.size()) {
+        QString why;
+        unsigned code = 0;
+        // A control connection: its statements are instant, so a read time-out bounds them.
+        h = LinkWatch::openHandle(m_settings, nodes.at(m_lostNode).host.toUtf8(),
+                                  nodes.at(m_lostNode).port ? nodes.at(m_lostNode).port : m_settings.port,
+                                  unsigned(qBound(1, m_settings.connectTimeout, 5)), 10, &code, &why);
+        own = h != nullptr;
+    }
+    if (!h) {
+        // Its node cannot be reached. Outside the cluster's primary component a transaction
+        // cannot commit any more; while the cluster still counts the node in, it might.
+        if (m_handle && m_cluster && m_lostNode >= 0 && m_lostNode < nodes.size()) {
+            bool ok = false;
+            const auto st = pairs(m_handle, "SHOW GLOBAL STATUS LIKE 'wsrep_incoming_addresses'", &ok);
+            const Node &lost = nodes.at(m_lostNode);
+            const QString addr = lost.host + u':' + QString::number(lost.port ? lost.port : m_settings.port);
+            if (!ok || QString::fromLatin1(st.value("wsrep_incoming_addresses")).split(u',').contains(addr))
+                return false;
+        } else if (!m_handle) {
+            return false;
+        }
+        m_lostSession = 0;
+        return true;
+    }
+    // A restarted server lost every session of its own; its new ones may reuse the number.
+    if (sameBoot(bootTime(h), m_lostBoot)) {
+        const QByteArray kill = "KILL CONNECTION " + QByteArray::number(m_lostSession);
+        mysql_real_query(h, kill.constData(), static_cast<unsigned long>(kill.size())); // gone already: fine
+        // KILL only marks the session; wait until it has rolled back and let go of its locks.
+        const QByteArray gone = "SELECT 'n', COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
+                                + QByteArray::number(m_lostSession);
+        for (int tries = 0; tries < 400; ++tries) {
+            bool ok = false;
+            const auto v = pairs(h, gone.constData(), &ok);
+            if (!ok || v.value("n") == "0")
+                break;
+            QThread::msleep(25);
+        }
+    }
+    if (own)
+        mysql_close(h);
+    m_lostSession = 0;
+    return true;
+}
+
+// The watchdog looks after the open link from now on (silence, keepalive).
+void Connection::watchLink(const Node &node)
+{
     auto link = std::make_shared<LinkState>();
-    link->fd = qint64(mysql_get_socket(h));
+    link->fd = qint64(mysql_get_socket(m_handle));
     link->threadId = m_threadId;
     link->settings = m_settings;
-    // The node actually reached: the watchdog must ask that one about the session.
-    const char *host = nullptr;
-    unsigned int port = 0;
-    mariadb_get_infov(h, MARIADB_CONNECTION_HOST, &host);
-    mariadb_get_infov(h, MARIADB_CONNECTION_PORT, &port);
-    link->host = host ? QByteArray(host) : server;
-    link->port = port ? int(port) : m_settings.port;
+    link->host = node.host.toUtf8();
+    link->port = node.port ? node.port : m_settings.port;
     link->limitMs = qint64(qMax(1, m_settings.silenceSeconds)) * 1000;
     link->heard = LinkWatch::nowMs();
     LinkWatch::setKeepAlive(link->fd, qMax(1, m_settings.silenceSeconds));
     m_link = link;
     LinkWatch::watch(link);
-    emit opened();
 }
 
 void Connection::abandon()
@@ -180,12 +358,16 @@ st_mysql *Connection::handle()
     // A connection lost to the server (restarted, a cluster node gone) is opened again by the
     // next statement, so that the officer can simply save again once the server is back.
     if (!m_handle && m_lost) {
+        const int from = m_node;
         try {
-            open();
+            connectFrom(from);
         } catch (const DbError &e) {
             throw DbError(lostText(e.text()), e.code());
         }
         m_lost = false;
+        if (m_node != from)
+            emit nodeChanged(QStringLiteral("การเชื่อมต่อกับ %1 ขาดหาย ทำงานต่อที่เซิร์ฟเวอร์ %2 แล้ว")
+                                 .arg(nodeName(from), currentNodeName()));
     }
     if (!m_handle)
         throw DbError(QStringLiteral("The connection to the database is closed."));
@@ -200,6 +382,47 @@ QString Connection::lostText(const QString &serverText)
            + serverText;
 }
 
+QString Connection::nodeName(int i) const
+{
+    const QList<Node> nodes = parseServers(m_settings.server);
+    const Node &n = nodes.at(qBound(0, i, int(nodes.size()) - 1));
+    return n.port ? QStringLiteral("%1:%2").arg(n.host).arg(n.port) : n.host;
+}
+
+void Connection::execute(const char *sql)
+{
+    MYSQL *h = handle();
+    int rc;
+    {
+        Wait wait(*this);
+        rc = mysql_real_query(h, sql, static_cast<unsigned long>(strlen(sql)));
+    }
+    if (rc != 0)
+        raiseError();
+    if (MYSQL_RES *res = mysql_store_result(h))
+        mysql_free_result(res);
+}
+
+bool Connection::inTransaction()
+{
+    MYSQL *h = handle();
+    const char sql[] = "SELECT @@in_transaction";
+    int rc;
+    {
+        Wait wait(*this);
+        rc = mysql_real_query(h, sql, sizeof sql - 1);
+    }
+    if (rc != 0)
+        raiseError();
+    MYSQL_RES *res = mysql_store_result(h);
+    if (!res)
+        raiseError();
+    MYSQL_ROW row = mysql_fetch_row(res);
+    const bool in = row && row[0] && row[0][0] == '1';
+    mysql_free_result(res);
+    return in;
+}
+
 void Connection::raiseError()
 {
     // The server writes its messages in the session's character set.
@@ -209,14 +432,29 @@ void Connection::raiseError()
 void Connection::raiseError(unsigned code, const QString &text)
 {
     const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
+    // ER_UNKNOWN_COM_ERROR from a Galera node: it left the primary component (cut off from the
+    // others) and serves nothing more; the desk goes on at another node as after a loss.
+    if (code == kNodeNotReady && m_cluster)
+        code = CR_SERVER_LOST;
     if (m_link && m_link->tripped) {
         // The watchdog ended a silent link: whatever the call reports, silence is the cause.
+        if (m_handle) {
+            m_lostSession = m_threadId;
+            m_lostNode = m_node;
+            m_lostBoot = m_boot;
+        }
         closeIfOpen();
         m_lost = true;
         throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
     }
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
         || code == CR_CONN_HOST_ERROR) {
+        // The session may live on at the server (a quiet link): it is ended at the next open.
+        if (m_handle) {
+            m_lostSession = m_threadId;
+            m_lostNode = m_node;
+            m_lostBoot = m_boot;
+        }
         closeIfOpen();
         m_lost = true;
         throw DbError(lostText(shown), code);

@@ -3,7 +3,14 @@
 // gives up after the connect time-out. Setters follow one rule: a changed server, user, password
 // or port closes an open connection (the next open() uses the new values); a changed database is
 // selected on the open connection; an equal value changes nothing.
+//
+// The server may name several nodes of a cluster, comma-separated, each optionally with its own
+// port ("10.0.0.5,10.0.0.6:3307"). A node is used only when it is up and synced (a Galera node
+// that is joining, donating or outside the primary component is skipped); when the node is lost
+// the connection reopens on the next one that is. A session lost on the way is ended on its
+// server (KILL CONNECTION) before the new one is used, so that nothing it held stays behind.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -31,6 +38,13 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
+    struct Node {
+        QString host;
+        int port = 0; // 0: the connection's port
+    };
+    // The nodes the server setting names, in order.
+    static QList<Node> parseServers(const QString &server);
+
     const ConnectionSettings &settings() const { return m_settings; }
     // Applies each value by the setters' rules.
     void setSettings(const ConnectionSettings &settings);
@@ -55,6 +69,23 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_handle != nullptr; }
+    // Index of the node in use (or last used), and the server's id of the open session.
+    int currentNode() const { return m_node; }
+    QString currentNodeName() const;
+    quint64 sessionId() const { return m_threadId; }
+
+    // Runs one statement without parameters and without result (transaction control).
+    void execute(const char *sql);
+    // Whether the session is inside a transaction (a Galera node may have rolled it back).
+    bool inTransaction();
+    // True while a session lost without its end being seen may still be alive on a node that
+    // could not be reached: whether its last statement took effect cannot be told yet.
+    bool lostSessionUnresolved() const { return m_lostSession != 0; }
+    // Ends a session lost earlier on its own server (KILL CONNECTION) and waits until it is gone.
+    // False while its node cannot be reached but may still commit for it.
+    bool endLostSession();
+    // Whether the server is a Galera node (known after the first open).
+    bool isCluster() const { return m_cluster; }
     // The server's id of this session (KILL, PROCESSLIST); after a loss, the id of the lost one.
     quint64 serverThreadId() const { return m_threadId; }
     // Drops an open connection at once without reading what the server still sends (a result
@@ -93,9 +124,17 @@ public:
 signals:
     void opened();
     void closed();
+    // The connection was lost and opened again on another node: one line for the user.
+    void nodeChanged(const QString &line);
 
 private:
     void closeIfOpen();
+    // Connects to the first usable node, starting at `from` and going round the list.
+    void connectFrom(int from);
+    st_mysql *connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,
+                          bool checkState) const;
+    QString nodeName(int i) const;
+    void watchLink(const Node &node);
     // What the officer reads when the server cannot be reached: entries kept, try again.
     static QString lostText(const QString &serverText);
 
@@ -104,4 +143,10 @@ private:
     std::shared_ptr<LinkState> m_link; // shared with the watchdog while open
     quint64 m_threadId = 0;
     bool m_lost = false;
+    int m_node = 0;
+    bool m_cluster = false;
+    int m_lostNode = -1;
+    quint64 m_lostSession = 0;
+    qint64 m_boot = 0;
+    qint64 m_lostBoot = 0;
 };

@@ -2,7 +2,10 @@
 // Every failure of the data layer: the server's or the client's text, and its error number
 // (0 for our own checks).
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <stdexcept>
 
 class DbError : public std::runtime_error {
@@ -15,4 +18,24 @@ public:
 private:
     QString m_text;
     unsigned m_code;
+};
+
+// A save that lost to another one saved first (a duplicate key, a deadlock, or a Galera
+// certification conflict): nothing of it was written. `stored` holds what the table holds now
+// for the row, by field name; empty when the row is gone.
+class SaveConflict : public DbError {
+public:
+    SaveConflict(const QString &text, unsigned code, QList<QPair<QString, QVariant>> stored)
+        : DbError(text, code), m_stored(std::move(stored)) {}
+    const QList<QPair<QString, QVariant>> &stored() const { return m_stored; }
+    QVariant storedValue(const QString &field) const
+    {
+        for (const auto &p : m_stored)
+            if (p.first.compare(field, Qt::CaseInsensitive) == 0)
+                return p.second;
+        return {};
+    }
+
+private:
+    QList<QPair<QString, QVariant>> m_stored;
 };

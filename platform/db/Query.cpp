@@ -7,15 +7,80 @@
 #include "Statement.h"
 #include "platform/models/Ordering.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
 #include <numeric>
 
 namespace {
+QString baseColumn(const FieldInfo &f) { return f.baseName.isEmpty() ? f.name : f.baseName; }
+
 QString quoteIdent(const QString &name)
 {
     QString q = name;
     q.replace(u'`', QStringLiteral("``"));
     return u'`' + q + u'`';
+}
+} // namespace
+
+namespace {
+// Client error codes of a lost server (errmsg.h), and the server's conflict codes.
+constexpr unsigned kServerGone = 2006, kServerLost = 2013, kConnError = 2002, kHostError = 2003;
+constexpr unsigned kDuplicateKey = 1062, kDeadlock = 1213;
+bool isLost(unsigned code) { return code == kServerGone || code == kServerLost || code == kConnError || code == kHostError; }
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return a.toString() == b.toString();
+}
+
+void rollbackQuietly(Connection &c)
+{
+    if (!c.isOpen())
+        return;
+    try {
+        c.execute("ROLLBACK");
+    } catch (const DbError &) {
+        // lost meanwhile: the server rolls back by itself
+    }
+}
+
+// Reads on a Galera node wait until every write the cluster ordered before them is applied here.
+struct CausalReads {
+    Connection &c;
+    bool on;
+    explicit CausalReads(Connection &conn) : c(conn), on(conn.isCluster())
+    {
+        if (on)
+            c.execute("SET SESSION wsrep_sync_wait = 1");
+    }
+    ~CausalReads()
+    {
+        if (on && c.isOpen()) {
+            try {
+                c.execute("SET SESSION wsrep_sync_wait = 0");
+            } catch (const DbError &) {
+            }
+        }
+    }
+};
+
+QString notSavedText()
+{
+    return QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดหายระหว่างบันทึก ตรวจสอบกับฐานข้อมูลแล้ว: ยังไม่ได้บันทึก"
+                          " ข้อมูลที่กรอกยังอยู่บนหน้าจอ กรุณาบันทึกอีกครั้ง");
+}
+
+QString unknownText()
+{
+    return QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดหายระหว่างบันทึก และยังติดต่อฐานข้อมูลไม่ได้"
+                          " จึงยังไม่ทราบว่าบันทึกสำเร็จหรือไม่ ข้อมูลที่กรอกยังอยู่บนหน้าจอ"
+                          " เมื่อกดบันทึกอีกครั้ง โปรแกรมจะตรวจสอบก่อนว่าบันทึกไว้แล้วหรือยัง จึงไม่บันทึกซ้ำ");
 }
 } // namespace
 
@@ -79,9 +144,19 @@ void Query::open()
 {
     if (m_state != Inactive)
         return;
-    const std::unique_ptr<Statement> stmt = run();
     auto rows = std::make_unique<ResultStore>();
-    stmt->fetchInto(*rows);
+    std::unique_ptr<Statement> stmt;
+    try {
+        stmt = run();
+        stmt->fetchInto(*rows);
+    } catch (const DbError &e) {
+        // A read is safe to repeat: on a cluster it is read again from the next node.
+        if (!isLost(e.code()) || !m_connection || Connection::parseServers(m_connection->server()).size() < 2)
+            throw;
+        rows = std::make_unique<ResultStore>();
+        stmt = run();
+        stmt->fetchInto(*rows);
+    }
     ++m_changing;
     emit aboutToReset();
     m_fields = stmt->fields();
@@ -103,6 +178,7 @@ void Query::open()
 void Query::close()
 {
     stopRead();
+    m_pending.reset();
     dropKept();
     if (m_state == Inactive)
         return;
@@ -446,19 +522,34 @@ QBitArray Query::writableColumns(const QString &table) const
     return bits;
 }
 
-static QString baseColumn(const FieldInfo &f) { return f.baseName.isEmpty() ? f.name : f.baseName; }
+
 
 void Query::post()
 {
     if (!isEditing())
         return;
+    if (m_pending)
+        settlePending();
+    if (!isEditing())
+        return;
     if (m_beforePost)
         m_beforePost(*this);
     const QString table = updateTable();
-    if (m_state == Insert)
-        postInsert(table);
-    else
-        postUpdate(table);
+    const QVector<QVariant> typed = m_buffer;
+    // A failed save leaves the row as typed (an auto-increment key read back is dropped again).
+    try {
+        try {
+            saveUnit(table);
+        } catch (const SaveConflict &) {
+            if (!m_retryable)
+                throw;
+            m_buffer = typed;
+            saveUnit(table); // the other save changed none of these fields: write them once more
+        }
+    } catch (...) {
+        m_buffer = typed;
+        throw;
+    }
     m_rows->setRow(m_current, m_buffer);
     m_buffer.clear();
     m_touched = false;
@@ -466,9 +557,199 @@ void Query::post()
     emit rowChanged(m_current);
 }
 
-void Query::postInsert(const QString &table)
+// The write and its read-back in one transaction; a commit whose answer was lost is settled.
+void Query::saveUnit(const QString &table)
 {
+    m_retryable = false;
+    if (m_state == Edit && m_changed.count(true) == 0)
+        return; // nothing typed: nothing to write
+    Connection &c = requireConnection(m_connection);
     const QBitArray writable = writableColumns(table);
+    c.execute("START TRANSACTION");
+    SaveRecord record;
+    try {
+        if (m_state == Insert)
+            postInsert(table, writable);
+        else
+            postUpdate(table, writable);
+        record = saveRecord(table, writable);
+        // A Galera node rolls back a transaction that lost to a write from another node; the
+        // error can reach a command that has no answer (a statement's close), and a COMMIT then
+        // commits nothing. Asked first, the loss shows.
+        if (c.isCluster() && !c.inTransaction())
+            throw DbError(QStringLiteral("Deadlock: the transaction was rolled back by the cluster"), kDeadlock);
+    } catch (const DbError &e) {
+        rollbackQuietly(c);
+        if (e.code() == kDeadlock || (m_state == Insert && e.code() == kDuplicateKey))
+            throwConflict(table, writable, e);
+        throw; // lost before the commit: nothing was written (the old session is ended at reopening)
+    }
+    try {
+        c.execute("COMMIT");
+    } catch (const DbError &e) {
+        if (isLost(e.code())) {
+            switch (settle(record)) {
+            case Settled::Written:
+                return;
+            case Settled::NotWritten:
+                throw DbError(notSavedText(), e.code());
+            case Settled::Unknown:
+                m_pending = std::make_unique<SaveRecord>(record);
+                throw DbError(unknownText(), e.code());
+            }
+        }
+        rollbackQuietly(c);
+        if (e.code() == kDeadlock)
+            throwConflict(table, writable, e);
+        throw;
+    }
+}
+
+Query::SaveRecord Query::saveRecord(const QString &table, const QBitArray &writable) const
+{
+    SaveRecord r;
+    r.table = table;
+    r.insert = m_state == Insert;
+    r.keys = keyColumns(table);
+    for (int k : std::as_const(r.keys))
+        r.keyValues << (r.insert ? m_buffer.at(k) : m_rows->value(m_current, k));
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (writable.testBit(i) && m_changed.testBit(i)) {
+            r.columns << i;
+            r.values << m_buffer.at(i);
+        }
+    }
+    return r;
+}
+
+bool Query::readStored(const QString &table, const QList<int> &keys, const QVector<QVariant> &keyValues,
+                       const QList<int> &columns, QVector<QVariant> &out)
+{
+    if (keys.isEmpty() || columns.isEmpty())
+        return false;
+    QStringList cols, where;
+    for (int i : columns)
+        cols << quoteIdent(baseColumn(m_fields.at(i)));
+    for (int k : keys)
+        where << quoteIdent(baseColumn(m_fields.at(k))) + QStringLiteral(" = ?");
+    Connection &c = requireConnection(m_connection);
+    CausalReads causal(c);
+    Statement stmt(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(cols.join(u','), quoteIdent(table), where.join(QStringLiteral(" AND "))));
+    stmt.execute(QVariantList(keyValues.begin(), keyValues.end()));
+    QList<QVector<QVariant>> rows;
+    stmt.fetchAll(rows);
+    if (rows.size() != 1)
+        return false;
+    out = rows.first();
+    return true;
+}
+
+// Finds out whether a save whose commit went unanswered is in the table. The session it ran in
+// is ended first (a quiet link leaves it alive at the server), so the answer cannot change later.
+Query::Settled Query::settle(const SaveRecord &record)
+{
+    Connection &c = requireConnection(m_connection);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            c.handle(); // opens again (on the next node that is up and synced) and ends the old session
+            if (c.endLostSession()) {
+                if (record.keyValues.contains(QVariant()))
+                    return Settled::NotWritten; // no key came back: the insert itself was not answered
+                QVector<QVariant> stored;
+                if (!readStored(record.table, record.keys, record.keyValues, record.columns, stored))
+                    return Settled::NotWritten;
+                bool same = true;
+                for (int j = 0; j < record.columns.size(); ++j)
+                    same = same && sameValue(stored.at(j), record.values.at(j));
+                if (same)
+                    return Settled::Written;
+                if (record.insert) {
+                    // Another save took this key: the row is someone else's.
+                    QList<QPair<QString, QVariant>> shown;
+                    for (int j = 0; j < record.columns.size(); ++j)
+                        shown << qMakePair(m_fields.at(record.columns.at(j)).name, stored.at(j));
+                    throw SaveConflict(QStringLiteral("มีผู้อื่นบันทึกรายการนี้ไว้ก่อนแล้ว"), kDuplicateKey, shown);
+                }
+                return Settled::NotWritten;
+            }
+        } catch (const SaveConflict &) {
+            throw;
+        } catch (const DbError &e) {
+            if (!isLost(e.code()) && e.code() < 2000)
+                throw;
+        }
+        if (waited.elapsed() > 30000)
+            return Settled::Unknown;
+        QThread::msleep(500);
+    }
+}
+
+void Query::settlePending()
+{
+    const SaveRecord record = *m_pending;
+    const Settled s = settle(record);
+    if (s == Settled::Unknown)
+        throw DbError(unknownText(), kServerLost);
+    m_pending.reset();
+    if (s != Settled::Written)
+        return;
+    // The earlier save is in the table: what was typed since is written over it as an update.
+    QVector<QVariant> stored = m_buffer;
+    for (int j = 0; j < record.columns.size(); ++j)
+        stored[record.columns.at(j)] = record.values.at(j);
+    for (int j = 0; j < record.keys.size(); ++j) {
+        stored[record.keys.at(j)] = record.keyValues.at(j);
+        m_buffer[record.keys.at(j)] = record.keyValues.at(j);
+    }
+    m_rows->setRow(m_current, stored);
+    m_changed.fill(false, fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        if (!sameValue(m_buffer.at(i), stored.at(i)))
+            m_changed.setBit(i);
+    setState(Edit);
+}
+
+void Query::throwConflict(const QString &table, const QBitArray &writable, const DbError &e)
+{
+    QList<int> columns;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (writable.testBit(i) && (m_fields.at(i).table == table || m_changed.testBit(i)))
+            columns << i;
+    const QList<int> keys = keyColumns(table);
+    QVector<QVariant> keyValues;
+    for (int k : keys)
+        keyValues << (m_state == Insert ? m_buffer.at(k) : m_rows->value(m_current, k));
+    QVector<QVariant> stored;
+    QList<QPair<QString, QVariant>> shown;
+    bool found = false;
+    try {
+        found = readStored(table, keys, keyValues, columns, stored);
+    } catch (const DbError &) {
+    }
+    bool untouched = found && m_state == Edit;
+    for (int j = 0; found && j < columns.size(); ++j) {
+        const int i = columns.at(j);
+        shown << qMakePair(m_fields.at(i).name, stored.at(j));
+        if (m_changed.testBit(i) && !sameValue(stored.at(j), m_rows->value(m_current, i)))
+            untouched = false;
+    }
+    m_retryable = untouched;
+    QString text = QStringLiteral("มีผู้อื่นบันทึกรายการนี้ไว้ก่อนแล้ว การบันทึกของท่านจึงไม่ได้ถูกเก็บไว้เลยแม้แต่ส่วนเดียว"
+                                  " ข้อมูลที่กรอกยังอยู่บนหน้าจอ");
+    if (found) {
+        QStringList values;
+        for (const auto &p : std::as_const(shown))
+            values << p.first + QStringLiteral(" = ") + (p.second.isNull() ? QStringLiteral("(ว่าง)") : p.second.toString());
+        text += QStringLiteral("\nค่าที่บันทึกไว้ขณะนี้: ") + values.join(QStringLiteral(", "));
+    }
+    throw SaveConflict(text + QStringLiteral("\n\n") + e.text(), e.code(), shown);
+}
+
+void Query::postInsert(const QString &table, const QBitArray &writable)
+{
     QStringList cols, marks;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i) {
@@ -533,11 +814,8 @@ void Query::refreshFromTable(const QString &table, const QBitArray &writable)
     }
 }
 
-void Query::postUpdate(const QString &table)
+void Query::postUpdate(const QString &table, const QBitArray &writable)
 {
-    if (m_changed.count(true) == 0)
-        return; // nothing typed: nothing to write
-    const QBitArray writable = writableColumns(table);
     QStringList sets, where, notWritten;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i) {

@@ -19,6 +19,13 @@
 //
 // Every change of the rows is announced before it is made and reported after (aboutTo... then
 // the done signal), as Qt's item models need.
+//
+// A save is one transaction: the row written and read back, then committed. When the connection
+// is lost while the commit is under way, post() finds out from the database whether it took
+// effect (the row by its key, with the written values) before it reports anything; when that
+// cannot be told yet, the next post() finds out first and never writes twice. A save that loses
+// to another saved first throws SaveConflict with what is stored; an update that loses but changed
+// none of the fields the other save changed is written again once, automatically.
 
 #include "Connection.h" // QPointer<Connection> needs the complete type
 #include "ResultStore.h"
@@ -36,6 +43,7 @@
 #include <memory>
 
 
+class DbError;
 class ReadTask;
 class Statement;
 
@@ -83,8 +91,8 @@ public:
     void cancelRead();
     bool isReading() const;
 
-    // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
-    // column kinds of the fields, in order.
+    // Streaming a result in: begin keeps the current result aside, append adds rows, end
+    // completes the read as open() does, abandon restores the kept result.
     void beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
     void appendStream(const ResultStore &chunk);
     void endStream();
@@ -168,23 +176,42 @@ signals:
     void readCancelled();
 
 private:
+    // What a save wrote: enough to tell afterwards whether it is in the table.
+    struct SaveRecord {
+        QString table;
+        QList<int> keys;
+        QVector<QVariant> keyValues;
+        QList<int> columns;
+        QVector<QVariant> values;
+        bool insert = false;
+    };
+    enum class Settled { Written, NotWritten, Unknown };
+
     std::unique_ptr<Statement> run() const;
+    void saveUnit(const QString &table);
+    SaveRecord saveRecord(const QString &table, const QBitArray &writable) const;
+    Settled settle(const SaveRecord &record);
+    void settlePending();
+    // The row's stored values of `columns` by key; false when there is no such row.
+    bool readStored(const QString &table, const QList<int> &keys, const QVector<QVariant> &keyValues,
+                    const QList<int> &columns, QVector<QVariant> &out);
+    [[noreturn]] void throwConflict(const QString &table, const QBitArray &writable, const DbError &e);
     QString updateTable() const;
     QList<int> keyColumns(const QString &table) const;
     QBitArray writableColumns(const QString &table) const;
-    void postInsert(const QString &table);
-    void postUpdate(const QString &table);
+    void postInsert(const QString &table, const QBitArray &writable);
+    void postUpdate(const QString &table, const QBitArray &writable);
     void refreshFromTable(const QString &table, const QBitArray &writable);
     void setState(State s);
     void masterMoved();
     int checkedIndex(const QString &field) const;
-    // Ends a running read without a word (a new read, close, a new statement).
-    void stopRead();
-    void endRead();
     void dropKept();
 
     // What a streamed read replaces, kept until it completes or is abandoned.
     struct Kept;
+    // Ends a running read without a word (a new read, close, a new statement).
+    void stopRead();
+    void endRead();
 
     QPointer<Connection> m_connection;
     QString m_sql;
@@ -204,8 +231,10 @@ private:
     QPointer<Query> m_master;
     QMap<QString, QString> m_masterParams;
     QList<QPointer<Query>> m_details;
-    QPointer<ReadTask> m_read;
-    bool m_readBegun = false; // the read's columns came: the previous result is kept aside
+    std::unique_ptr<SaveRecord> m_pending; // a save whose outcome could not be told yet
+    bool m_retryable = false;               // the last conflict left our fields untouched
     std::unique_ptr<Kept> m_kept;
     int m_changing = 0; // inside an announced change of the rows
+    QPointer<ReadTask> m_read;
+    bool m_readBegun = false; // the read's columns came: the previous result is kept aside
 };

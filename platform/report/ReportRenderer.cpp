@@ -3,18 +3,19 @@
 #include "DisplayFormat.h"
 #include "ReportError.h"
 #include "ReportFonts.h"
+#include "platform/pdf/PdfDevice.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPalette>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+
+#include <functional>
 
 namespace {
 
@@ -176,10 +177,13 @@ void preparePage(const ReportLayout &layout, QPagedPaintDevice *device)
     device->setPageLayout(page);
 }
 
-int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPaintDevice *device,
-           const ReportContext &context, QList<QStringList> *pageTexts)
+namespace {
+
+// Title once, header on every page, one detail band per row, footer at every page's foot;
+// `newPage` ends a page and starts the next.
+int paintPages(const ReportLayout &layout, const QList<QVariantMap> &rows, QPaintDevice *device,
+               const std::function<void()> &newPage, const ReportContext &context, QList<QStringList> *pageTexts)
 {
-    preparePage(layout, device);
     QPainter painter;
     if (!painter.begin(device))
         throw ReportError(QStringLiteral("The report cannot be drawn on its output device"));
@@ -228,7 +232,7 @@ int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPai
         // The loader made sure that one detail band fits below a header.
         if (y + detail->height > footerTop + 1e-6) {
             endPage(i - 1);
-            device->newPage();
+            newPage();
             ++pages;
             y = layout.margins.top();
             collectTexts();
@@ -242,19 +246,30 @@ int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPai
     return pages;
 }
 
+} // namespace
+
+int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPaintDevice *device,
+           const ReportContext &context, QList<QStringList> *pageTexts)
+{
+    preparePage(layout, device);
+    return paintPages(layout, rows, device, [device] { device->newPage(); }, context, pageTexts);
+}
+
 void writePdf(const ReportLayout &layout, const QList<QVariantMap> &rows, const QString &pdfPath, const QString &title,
               const ReportContext &context)
 {
-    {
-        // QPdfWriter only says that it failed; find out why first.
-        QFile probe(pdfPath);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), probe.errorString()));
-    }
-    QPdfWriter writer(pdfPath);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("VelmoraApp"));
-    render(layout, rows, &writer, context);
+    auto cannotWrite = [&](const QString &why) {
+        return ReportError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), why));
+    };
+    // The same resolution as Qt's PDF writer: text is measured alike on every device.
+    PdfDevice pdf(pdfPath, layout.pageSize, 1200);
+    if (!pdf.errorString().isEmpty())
+        throw cannotWrite(pdf.errorString());
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("VelmoraApp"));
+    paintPages(layout, rows, &pdf, [&pdf] { pdf.newPage(); }, context, nullptr);
+    if (!pdf.finish())
+        throw cannotWrite(pdf.errorString());
 }
 
 } // namespace ReportRenderer

@@ -1,6 +1,6 @@
 #pragma once
-// Paints a banded layout with rows of data on any paged device: the preview's and the
-// printer's QPrinter and a QPdfWriter go through this one path.
+// Paints a banded layout with rows of data: the preview's and the printer's QPrinter and the
+// PDF file (platform/pdf, whose text layer reads back as printed) go through this one path.
 
 #include "ReportLayout.h"
 
@@ -30,8 +30,9 @@ void preparePage(const ReportLayout &layout, QPagedPaintDevice *device);
 int render(const ReportLayout &layout, const QList<QVariantMap> &rows, QPagedPaintDevice *device,
            const ReportContext &context, QList<QStringList> *pageTexts = nullptr);
 
-// render() into a PDF file; `title` is the document's title. Throws ReportError, naming the
-// file, when it cannot be written.
+// render() into a PDF file whose text layer holds the texts as drawn; `title` is the
+// document's title. Throws ReportError, naming the file, when it cannot be written; a file
+// already there is then left as it was.
 void writePdf(const ReportLayout &layout, const QList<QVariantMap> &rows, const QString &pdfPath,
               const QString &title, const ReportContext &context);
 

@@ -328,6 +328,44 @@ private slots:
         QCOMPARE(back.pixelColor(1, 1), QColor(Qt::white));
     }
 
+    // The PDF's text layer says what the chart shows: Thai labels with upper, lower and stacked
+    // marks come back from an independent reader exactly as they were given.
+    void pdfTextReadsBackAsDrawn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("view3D");
+        QTest::newRow("3D pie") << int(ChartOptions::Pie) << true;
+        QTest::newRow("flat pie") << int(ChartOptions::Pie) << false;
+        QTest::newRow("3D bars") << int(ChartOptions::Bars) << true;
+    }
+
+    void pdfTextReadsBackAsDrawn()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, view3D);
+        const ChartOptions options = kind == ChartOptions::Pie ? pieOptions(view3D) : barOptions(view3D);
+        const QStringList labels{QStringLiteral("ผู้รับเรื่อง"), QStringLiteral("ญี่ปุ่น"), QStringLiteral("ปิ่นโต"),
+                                 QStringLiteral("ฐานะ"), QStringLiteral("ฎีกา"), QStringLiteral("ทั้งนี้ที่นี่"),
+                                 QStringLiteral("Norvale")};
+        QList<ChartRow> rows;
+        for (int i = 0; i < labels.size(); ++i)
+            rows << ChartRow{labels[i], qint64(10 + 7 * i)};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        QVERIFY(ChartPainter::writePdf(options, rows, QSize(1400, 900), pdf));
+
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+        const QStringList words = out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const QString &label : labels)
+            QVERIFY2(words.contains(label), qPrintable(label + QStringLiteral(" not in: ") + out));
+        QVERIFY2(out.simplified().contains(options.title.value(0)), qPrintable(out));
+        QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("[\\x{E000}-\\x{F8FF}]"))), qPrintable(out));
+    }
+
     void viewShowsTooltipsAndSavesItsPicture()
     {
         ChartView v;

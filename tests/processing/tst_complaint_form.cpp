@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -111,6 +112,29 @@ std::unique_ptr<QTimer> onPreview(std::function<void(ReportPreviewDialog *)> che
     return timer;
 }
 
+// The text poppler's pdftotext reads from the page, in the order it was drawn; only what lies
+// inside `crop` (mm) when one is given.
+QString textOf(const QString &pdfPath, const QRectF &crop = QRectF())
+{
+    QStringList args{QStringLiteral("-raw")};
+    if (!crop.isNull()) {
+        const auto dots = [](double mm) { return QString::number(qRound(mm / 25.4 * 720)); };
+        args << QStringLiteral("-r") << QStringLiteral("720") << QStringLiteral("-x") << dots(crop.left())
+             << QStringLiteral("-y") << dots(crop.top()) << QStringLiteral("-W") << dots(crop.width())
+             << QStringLiteral("-H") << dots(crop.height());
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args << pdfPath << QStringLiteral("-"));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString withoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
+
+// The Thai fonts draw shifted marks with glyphs that sit at private-use code points.
+bool hasPrivateUse(const QString &text) { return text.contains(QRegularExpression(QStringLiteral("[\\x{E000}-\\x{F8FF}]"))); }
+
 QString search(ReportPreviewDialog *dialog, const QString &text)
 {
     dialog->findChild<QLineEdit *>(QStringLiteral("search"))->setText(text);
@@ -135,6 +159,11 @@ private slots:
     void dateOfPrinting_data();
     void dateOfPrinting();
     void fullTextInWindowTextColour();
+    void textLayerReadsBackAsWritten_data();
+    void textLayerReadsBackAsWritten();
+    void fixedTextsReadBack();
+    void fullTextCopiesOutAsWritten();
+    void fullTextWrapsAtAnyLetter();
     void templateFailures_data();
     void templateFailures();
     void pdfThatCannotBeWritten();
@@ -432,6 +461,105 @@ void ComplaintFormTest::fullTextInWindowTextColour()
     QVERIFY(memoInk > 0 && captionInk > 0);
     QVERIFY2(memoBlue > memoInk / 2, "the full text is not in the window-text colour");
     QCOMPARE(captionBlue, 0);
+}
+
+void ComplaintFormTest::textLayerReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("name: lower mark, stacked tone") << QStringLiteral("full_name") << QStringLiteral("นายฐากูร ปิ่นเกล้า");
+    QTest::newRow("subject: Thai and Latin")
+        << QStringLiteral("memo_name") << QStringLiteral("เรื่องผู้ใหญ่บ้านทั้งนี้ที่นี่ Norvale Road 12/3");
+    QTest::newRow("occupation: stacked marks") << QStringLiteral("occupation_name") << QStringLiteral("ผู้รับเหมาญี่ปุ่น");
+    QTest::newRow("sub-district: ฎ with upper vowel") << QStringLiteral("tmb") << QStringLiteral("ฎีกา");
+    QTest::newRow("district: ฎ") << QStringLiteral("amp") << QStringLiteral("กฎหมาย");
+    QTest::newRow("province: ฐ") << QStringLiteral("chw") << QStringLiteral("ฐานะ");
+    QTest::newRow("sara am") << QStringLiteral("amp") << QStringLiteral("น้ำคำ");
+}
+
+// Copied or searched, every word comes back as it was written: no private-use code points for
+// the marks, none dropped, none out of order.
+void ComplaintFormTest::textLayerReadsBackAsWritten()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+
+    QVariantMap row = fixtureRow();
+    row.insert(column, value);
+    QTemporaryDir dir;
+    QString pdfPath;
+    render(dir, row, QDate(2024, 4, 1), &pdfPath);
+    const QString text = textOf(pdfPath);
+    QVERIFY2(!hasPrivateUse(text), qPrintable(text));
+    for (const QString &word : value.split(QLatin1Char(' ')))
+        QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" not in:\n") + text));
+}
+
+void ComplaintFormTest::fixedTextsReadBack()
+{
+    QTemporaryDir dir;
+    QString pdfPath;
+    render(dir, fixtureRow(), QDate(2024, 4, 1), &pdfPath);
+    const QString text = textOf(pdfPath).simplified();
+    int captions = 0;
+    for (const ReportBand &band : m_layout.bands) {
+        for (const ReportItem &item : band.items) {
+            if (item.kind != ReportItem::Kind::Text)
+                continue;
+            ++captions;
+            QVERIFY2(text.contains(item.text.simplified()), qPrintable(item.text + QStringLiteral(" not in:\n") + text));
+        }
+    }
+    QVERIFY(captions > 10);
+}
+
+// A paragraph copied out of the full text's box reads as the complaint was written.
+void ComplaintFormTest::fullTextCopiesOutAsWritten()
+{
+    const QString paragraph = QStringLiteral(
+        "ผู้ร้องแจ้งเรื่องร้องเรียนว่า ร้านปิ่นโตของญี่ปุ่นที่ตั้งอยู่ริมถนน Norvale Road ส่งเสียงดังทั้งวันทั้งคืน "
+        "ผู้ใหญ่บ้านรับทราบแล้วแต่ยังไม่แก้ไข ฐานะของผู้ร้องยากจน จึงขอความเป็นธรรมตามกฎหมายและคำพิพากษาศาลฎีกา "
+        "ทั้งนี้ที่นี่มีเด็กเล็กและผู้สูงอายุ (email: somsri@example.com, โทร 081-234-5678)");
+    QVariantMap row = fixtureRow();
+    row.insert(QStringLiteral("memo_list_user"), paragraph);
+    QTemporaryDir dir;
+    QString pdfPath;
+    render(dir, row, QDate(2024, 4, 1), &pdfPath);
+    const QRectF box(kMargin + 6.085, kDetail, 184.150, kFooter - kDetail);
+    const QString copied = textOf(pdfPath, box);
+    QVERIFY2(copied.count(QLatin1Char('\n')) >= 2, qPrintable(copied)); // more than one line
+    QCOMPARE(withoutBlanks(copied), withoutBlanks(paragraph));
+}
+
+// Lines are broken at any letter, not only between words: every line but the last fills the
+// box to within a letter and a blank; a base letter always keeps its marks on its own line.
+void ComplaintFormTest::fullTextWrapsAtAnyLetter()
+{
+    const QString text = QStringLiteral("ญี่ปุ่น ปิ่นโต ผู้รับเรื่อง ทั้งนี้ ที่นี่ ฐานะ ฎีกา Norvale ").repeated(22);
+    QVariantMap row = fixtureRow();
+    row.insert(QStringLiteral("memo_list_user"), text);
+    QTemporaryDir dir;
+    QString pdfPath;
+    const PdfText pdf = render(dir, row, QDate(2024, 4, 1), &pdfPath);
+
+    const double left = kMargin + 6.085, right = left + 184.150;
+    const QStringList lines = textOf(pdfPath, QRectF(left, kDetail, 184.150, kFooter - kDetail))
+                                  .split(QRegularExpression(QStringLiteral("[\\n\\f]")), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 5, qPrintable(lines.join(QLatin1Char('\n'))));
+    for (const QString &line : lines)
+        QVERIFY2(!line.isEmpty() && !line.front().isMark(), qPrintable(line));
+    QCOMPARE(withoutBlanks(lines.join(QString())), withoutBlanks(text)); // all of it, in order
+
+    QMap<int, double> rightEdge; // per line, by its top in tenths of a mm
+    for (const PdfWord &w : pdf.wordsBetween(kDetail - 0.1, kFooter)) {
+        double &edge = rightEdge[qRound(w.box.top() * 10)];
+        edge = qMax(edge, w.box.right());
+    }
+    QCOMPARE(rightEdge.size(), lines.size());
+    const QList<double> edges = rightEdge.values();
+    for (qsizetype i = 0; i + 1 < edges.size(); ++i)
+        QVERIFY2(edges[i] > right - 4, qPrintable(QStringLiteral("line %1 ends at %2 mm, the box at %3 mm").arg(i + 1).arg(edges[i]).arg(right)));
 }
 
 void ComplaintFormTest::templateFailures_data()
