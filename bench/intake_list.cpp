@@ -1,7 +1,11 @@
 // Times the intake window from its creation until its list can be used: built offscreen, signed
-// in as a member of rights level 2, shown, the list read and laid out. Prints milliseconds.
+// in as a member of rights level 2, shown, the list read and laid out. Prints milliseconds: to
+// the first rows on screen, to the whole list, and the longest the event loop did not answer
+// while the list was read.
 //
 //   bench-intake-list HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]
+
+#include "BenchSupport.h"
 
 #include "intake/ComeInU.h"
 #include "platform/db/Connection.h"
@@ -9,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QAbstractItemView>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -39,12 +44,22 @@ int main(int argc, char **argv)
             TComeInFrm w(&conn);
             built = t.elapsed();
             w.setSignedInUser(a.at(6), QStringLiteral("bench"));
-            w.show();
-            app.processEvents(); // first layout and paint of the list
+            auto *grid = w.findChild<QAbstractItemView *>(QStringLiteral("cxGrid1DBTableView1"));
+            Bench::LoopLateness lateness;
+            lateness.start();
+            w.show(); // starts reading the list
+            qint64 first = -1;
+            Bench::waitFor([&] {
+                if (first < 0 && grid->model()->rowCount() > 0)
+                    first = t.elapsed();
+                return !w.ListQr.isReading();
+            });
+            app.processEvents(); // first layout and paint of the whole list
+            const double late = lateness.worstMs();
             rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
             const qint64 usable = t.elapsed();
-            std::printf("window_ms=%lld built_ms=%lld rows=%d\n", static_cast<long long>(usable),
-                        static_cast<long long>(built), rows);
+            std::printf("window_ms=%lld built_ms=%lld rows=%d first_ms=%lld late_ms=%.0f\n", static_cast<long long>(usable),
+                        static_cast<long long>(built), rows, static_cast<long long>(first), late);
             std::fflush(stdout);
         }
         if (!messages.entries.isEmpty()) {

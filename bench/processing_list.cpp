@@ -5,6 +5,8 @@
 //   bench-processing-list HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]
 //   bench-processing-list --sql pending|all MEMBER_CID    the statement with its values, for the client
 
+#include "BenchSupport.h"
+
 #include "processing/ProcessingStatements.h"
 #include "processing/StaffU.h"
 #include "platform/db/Connection.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <cstdio>
 
 namespace S = ProcessingStatements;
@@ -61,7 +64,10 @@ int main(int argc, char **argv)
         t.start();
         TStaffFrm w(&conn);
         w.setSignedInUser(a.at(6), QStringLiteral("bench"));
-        w.show();
+        Bench::LoopLateness lateness;
+        lateness.start();
+        w.show(); // starts reading the pending list
+        Bench::waitFor([&] { return !w.ListQr.isReading(); });
         app.processEvents(); // first layout and paint of the list
         const qint64 pending = t.elapsed();
         const int pendingRows = rows(w);
@@ -70,10 +76,12 @@ int main(int argc, char **argv)
         w.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->clear();
         t.restart();
         w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+        Bench::waitFor([&] { return !w.ListQr.isReading(); });
         app.processEvents();
         const qint64 all = t.elapsed();
-        std::printf("pending_ms=%lld pending_rows=%d all_ms=%lld all_rows=%d\n", static_cast<long long>(pending),
-                    pendingRows, static_cast<long long>(all), rows(w));
+        std::printf("pending_ms=%lld pending_rows=%d all_ms=%lld all_rows=%d late_ms=%.0f\n",
+                    static_cast<long long>(pending), pendingRows, static_cast<long long>(all), rows(w),
+                    lateness.worstMs());
         std::fflush(stdout);
         if (!messages.entries.isEmpty()) {
             std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());

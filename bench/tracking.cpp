@@ -1,37 +1,61 @@
-// Times the tracking window's "ประมวลผลข้อมูล" for a date range: the list part (from the click
-// until the list query is open), the whole press (charts included), the first paint of the grid,
-// and optionally "ส่งออกข้อมูล Excel" of that list. Prints key=value figures and the peak memory.
+// Times the tracking window's "ประมวลผลข้อมูล" for a date range: the first rows on screen, the
+// list read to its end, the whole press (charts included) and the list alone (the same statement
+// read into the same grid without the charts), and how late the event loop answered meanwhile
+// (a timer that measures its own lateness); optionally "ส่งออกข้อมูล Excel" of that list.
+// Prints key=value figures and the peak memory.
 //
 //   bench-tracking HOST PORT USER PASSWORD DATABASE FROM TO [EXPORT_DIR]
 //   bench-tracking --sql FROM TO     the list statement with the two dates written in, for the client
+//   bench-tracking --chart-sql N FROM TO    chart N's statement likewise (an empty search text)
+
+#include "BenchSupport.h"
 
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/NullableDateEdit.h"
+#include "tracking/ChartStatements.h"
 #include "tracking/SearchU.h"
 #include "tracking/TrackingStatements.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <cstdio>
 
-#include "platform/widgets/NullableDateEdit.h"
-
 namespace {
-// Peak resident memory of this process so far, in MiB.
-double peakMiB()
+QString literal(QString sql, const QString &from, const QString &to)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QString s = QString::fromLatin1(f.readAll());
-    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(s);
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+    sql.replace(QLatin1String(":date1"), QLatin1Char('\'') + from + QLatin1Char('\''));
+    sql.replace(QLatin1String(":date2"), QLatin1Char('\'') + to + QLatin1Char('\''));
+    sql.replace(QLatin1String(":pattern"), QLatin1Char('\'') + ChartStatements::searchPattern(QString()) + QLatin1Char('\''));
+    return sql;
 }
+
+// Notes when the grid is first painted with rows.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(DataGrid *grid, QElapsedTimer *clock) : m_grid(grid), m_clock(clock)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+    void reset() { ms = -1; }
+    qint64 ms = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && ms < 0 && m_grid->model()->rowCount() > 0)
+            ms = m_clock->elapsed(); // as the paint starts; it follows at once
+        return false;
+    }
+
+private:
+    DataGrid *m_grid;
+    QElapsedTimer *m_clock;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -40,10 +64,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() == 4 && a.at(1) == QLatin1String("--sql")) {
-        QString sql = Tracking::processSql();
-        sql.replace(QLatin1String(":date1"), QLatin1Char('\'') + a.at(2) + QLatin1Char('\''));
-        sql.replace(QLatin1String(":date2"), QLatin1Char('\'') + a.at(3) + QLatin1Char('\''));
-        std::printf("%s\n", sql.toUtf8().constData());
+        std::printf("%s\n", literal(Tracking::processSql(), a.at(2), a.at(3)).toUtf8().constData());
+        return 0;
+    }
+    if (a.size() == 5 && a.at(1) == QLatin1String("--chart-sql")) {
+        std::printf("%s\n", literal(ChartStatements::statement(a.at(2).toInt()), a.at(3), a.at(4)).toUtf8().constData());
         return 0;
     }
     if (a.size() < 8) {
@@ -64,39 +89,81 @@ int main(int argc, char **argv)
     w.resize(1366, 768);
     w.show();
     app.processEvents();
-    w.findChild<NullableDateEdit *>(QStringLiteral("txtDate1"))->setValue(QDate::fromString(a.at(6), Qt::ISODate));
-    w.findChild<NullableDateEdit *>(QStringLiteral("txtDate2"))->setValue(QDate::fromString(a.at(7), Qt::ISODate));
+    const QDate from = QDate::fromString(a.at(6), Qt::ISODate);
+    const QDate to = QDate::fromString(a.at(7), Qt::ISODate);
+    w.findChild<NullableDateEdit *>(QStringLiteral("txtDate1"))->setValue(from);
+    w.findChild<NullableDateEdit *>(QStringLiteral("txtDate2"))->setValue(to);
+    auto *grid = w.findChild<DataGrid *>(QStringLiteral("cxGrid1DBTableView1"));
 
     QElapsedTimer t;
+    FirstPaint painted(grid, &t);
+    Bench::LoopLateness lateness;
+    bool listDone = false;
     qint64 listMs = -1;
-    QObject::connect(&w.ListQr, &Query::opened, [&] { listMs = t.elapsed(); });
+    QObject::connect(&w.ListQr, &Query::readFinished, [&] {
+        listDone = true;
+        listMs = t.elapsed();
+    });
+
+    // The list alone, as the press reads it into the grid, without the charts.
+    auto listAlone = [&] {
+        listDone = false;
+        painted.reset();
+        w.ListQr.setSql(Tracking::processSql());
+        w.ListQr.setParam(QStringLiteral("date1"), Tracking::dateKey(from));
+        w.ListQr.setParam(QStringLiteral("date2"), Tracking::dateKey(to));
+        t.start();
+        w.ListQr.openAsync();
+        Bench::waitFor([&] { return listDone; });
+        return listMs;
+    };
+    const qint64 alone1 = listAlone();
+
+    bool pressDone = false;
+    QObject::connect(&w, &TSearchFrm::pressEnded, [&] { pressDone = true; });
+    painted.reset();
+    listDone = false;
+    lateness.start();
     t.start();
     w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+    Bench::waitFor([&] { return pressDone; });
     const qint64 pressMs = t.elapsed();
-    app.processEvents(); // first layout and paint of the grid
+    app.processEvents();
     const qint64 shownMs = t.elapsed();
+    const double pressLate = lateness.worstMs();
+    lateness.stop();
+    const qint64 firstMs = painted.ms;
+    const qint64 pressListMs = listMs;
     if (messages.texts() != QStringList{Tracking::successMessage()}) {
         std::fprintf(stderr, "messages: %s\n", messages.texts().join(QLatin1String(" | ")).toUtf8().constData());
         return 1;
     }
-    // Counted on the list itself: the grid's rows depend on its view (groups, filters).
-    const int rows = w.ListQr.recordCount();
-    std::printf("rows=%d list_ms=%lld press_ms=%lld shown_ms=%lld peak_mib=%.0f\n", rows, static_cast<long long>(listMs),
-                static_cast<long long>(pressMs), static_cast<long long>(shownMs), peakMiB());
+    const int rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
+    const qint64 alone2 = listAlone();
+    const qint64 alone = qMin(alone1, alone2);
+    std::printf("rows=%d first_ms=%lld list_ms=%lld press_ms=%lld shown_ms=%lld list_alone_ms=%lld "
+                "press_late_ms=%.0f peak_mib=%.0f\n",
+                rows, static_cast<long long>(firstMs), static_cast<long long>(pressListMs),
+                static_cast<long long>(pressMs), static_cast<long long>(shownMs), static_cast<long long>(alone),
+                pressLate, Bench::peakMiB());
     std::fflush(stdout);
 
     if (a.size() > 8) {
         QDir::setCurrent(a.at(8));
         messages.clear();
+        lateness.start();
         t.restart();
         w.findChild<QPushButton *>(QStringLiteral("cxButton3"))->click();
         const qint64 exportMs = t.elapsed();
+        app.processEvents();
+        const double exportLate = lateness.worstMs();
         if (!messages.entries.isEmpty()) {
             std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
             return 1;
         }
-        std::printf("export_ms=%lld export_bytes=%lld peak_mib=%.0f\n", static_cast<long long>(exportMs),
-                    static_cast<long long>(QFileInfo(Tracking::exportFileName()).size()), peakMiB());
+        std::printf("export_ms=%lld export_bytes=%lld export_late_ms=%.0f peak_mib=%.0f\n",
+                    static_cast<long long>(exportMs),
+                    static_cast<long long>(QFileInfo(Tracking::exportFileName()).size()), exportLate, Bench::peakMiB());
     }
     return 0;
 }

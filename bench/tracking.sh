@@ -2,7 +2,9 @@
 # The tracking window on a loaded benchmark database (default /work/bench1m, see
 # bench/load_complaints.sh): "ประมวลผลข้อมูล" over one month and over the whole range, the list
 # part timed against the same statement read by the mariadb client in batch mode (to /dev/null),
-# with the ratio and both peak memories; then "ส่งออกข้อมูล Excel" of the whole range against
+# with the ratio and both peak memories; the first rows on screen, the whole press against the
+# list alone and against the client running the same six statements (one after another, and all
+# at once), and the longest time the event loop did not answer during the press; then "ส่งออกข้อมูล Excel" of the whole range against
 # LibreOffice headless converting the same rows from CSV (in 65,535-row files: an xls sheet
 # holds no more).
 #
@@ -45,21 +47,41 @@ run_range() { # label from to [export_dir]
     read -r _ our_kb < <(measure "$tool" "$VELMORA_DB_HOST" "$VELMORA_DB_PORT" "$VELMORA_DB_USER" \
                          "$VELMORA_DB_PASSWORD" velmora_db "$from" "$to" $exp)
     local out; out=$(cat "$work/out")
-    local rows list press shown list_peak
+    local charts_seq=0 charts_par
+    for n in 1 2 3 4 5; do
+        "$tool" --chart-sql "$n" "$from" "$to" > "$work/chart$n.sql"
+        read -r s _ < <(measure "$root/scripts/db" client "$dir" --batch --default-character-set=tis620 \
+                        velmora_db -e "$(cat "$work/chart$n.sql")")
+        charts_seq=$(awk -v a="$charts_seq" -v b="$s" 'BEGIN { print a + b }')
+    done
+    read -r charts_par _ < <(measure bash -c '
+        for f in "$@"; do "'"$root"'/scripts/db" client "'"$dir"'" --batch --default-character-set=tis620 velmora_db -e "$(cat "$f")" >/dev/null & done; wait' \
+        _ "$work/stmt.sql" "$work"/chart[1-5].sql)
+    local rows list press shown list_peak first alone late
     list_peak=$(sed -nE '1s/.*peak_mib=([0-9]+).*/\1/p' <<<"$out")
     rows=$(sed -nE 's/.*rows=([0-9]+).*/\1/p' <<<"$out")
     list=$(sed -nE 's/.*list_ms=([0-9]+).*/\1/p' <<<"$out")
     press=$(sed -nE 's/.*press_ms=([0-9]+).*/\1/p' <<<"$out")
     shown=$(sed -nE 's/.*shown_ms=([0-9]+).*/\1/p' <<<"$out")
+    first=$(sed -nE 's/.*first_ms=(-?[0-9]+).*/\1/p' <<<"$out")
+    alone=$(sed -nE 's/.*list_alone_ms=([0-9]+).*/\1/p' <<<"$out")
+    late=$(sed -nE 's/.*press_late_ms=([0-9]+).*/\1/p' <<<"$out")
     [ "$rows" = "$cli_rows" ] || { echo "$label: window listed $rows rows, client $cli_rows" >&2; exit 1; }
     echo "$label ($from .. $to): $rows rows"
     echo "  mariadb client --batch: ${cli_s} s, peak memory $(awk -v k="$cli_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
     echo "  window, list part:      $(awk -v m="$list" 'BEGIN{printf "%.2f s", m/1000}') (whole press $(awk -v m="$press" 'BEGIN{printf "%.2f s", m/1000}'), grid painted at $(awk -v m="$shown" 'BEGIN{printf "%.2f s", m/1000}')), peak memory ${list_peak} MiB"
     awk -v a="$list" -v b="$cli_s" 'BEGIN { printf "  ratio list part / client = %.2f (goal <= 1.5)\n", a / 1000 / b }'
+    echo "  first rows on screen:   $(awk -v m="$first" 'BEGIN{printf "%.2f s", m/1000}') (goal <= 1 s)"
+    awk -v p="$press" -v l="$alone" 'BEGIN { printf "  whole press / list alone (%.2f s) = %.2f (goal <= 1.1)\n", l/1000, p / l }'
+    awk -v p="$press" -v a="$cli_s" -v s="$charts_seq" -v q="$charts_par" 'BEGIN {
+        printf "  mariadb client, the six statements: %.2f s one after another, %.2f s all at once; whole press / those = %.2f, %.2f\n",
+               a + s, q, p / 1000 / (a + s), p / 1000 / q }'
+    echo "  event loop late by at most ${late} ms during the press (goal <= 100)"
     if [ -n "$exp" ]; then
         whole_rows=$rows
         export_ms=$(sed -nE 's/.*export_ms=([0-9]+).*/\1/p' <<<"$out")
-        echo "  export of the grid:     $(awk -v m="$export_ms" 'BEGIN{printf "%.2f s", m/1000}'), workbook $(awk -v b="$(stat -c %s "$exp/สรุปข้อมูล TVN.xls")" 'BEGIN{printf "%.1f MiB", b/1048576}'), $(/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], on_demand=True); print(b.nsheets, "sheets")' "$exp/สรุปข้อมูล TVN.xls"), peak memory of the whole run $(awk -v k="$our_kb" 'BEGIN{printf "%.0f MiB", k/1024}')"
+        export_late=$(sed -nE 's/.*export_late_ms=([0-9]+).*/\1/p' <<<"$out")
+        echo "  export of the grid:     $(awk -v m="$export_ms" 'BEGIN{printf "%.2f s", m/1000}'), workbook $(awk -v b="$(stat -c %s "$exp/สรุปข้อมูล TVN.xls")" 'BEGIN{printf "%.1f MiB", b/1048576}'), $(/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], on_demand=True); print(b.nsheets, "sheets")' "$exp/สรุปข้อมูล TVN.xls"), peak memory of the whole run $(awk -v k="$our_kb" 'BEGIN{printf "%.0f MiB", k/1024}'), event loop late by at most ${export_late} ms"
     fi
 }
 

@@ -12,7 +12,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/ui/WindowPlacement.h"
-#include "platform/ui/BusyCursor.h"
+#include "platform/widgets/ReadStatus.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataBinder.h"
@@ -62,6 +62,11 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     ui.cxPageControl1->setCurrentIndex(0);
     ui.cxPageControl1->setTabEnabled(1, false);
 
+    // The list is read off the window's thread; meanwhile its progress and "ยกเลิก" show.
+    m_readStatus = new ReadStatus(ui.bottomBar);
+    qobject_cast<QBoxLayout *>(ui.bottomBar->layout())->insertWidget(0, m_readStatus);
+    m_readStatus->follow(&ListQr);
+    connect(m_readStatus, &ReadStatus::activeChanged, ui.cxButton1, &QWidget::setDisabled);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TComeInFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TComeInFrm::cxButton2Click);
     connect(ui.cxButton3, &QPushButton::clicked, this, &TComeInFrm::cxButton3Click);
@@ -158,8 +163,7 @@ void TComeInFrm::countList()
 
 void TComeInFrm::readList()
 {
-    BusyCursor busy;
-    ListQr.reopen();
+    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1);
 }
 
 bool TComeInFrm::hasRight()
@@ -196,7 +200,9 @@ void TComeInFrm::cxButton1Click()
             return;
         }
         const QString text = ui.txtSearch->text(); // as typed: spaces are a search too
-        ListQr.setSql(IntakeStatements::searchList(ui.cxCheckBox1->isChecked(), !text.isEmpty()));
+        const QString sql = IntakeStatements::searchList(ui.cxCheckBox1->isChecked(), !text.isEmpty());
+        if (ListQr.sql() != sql)
+            ListQr.setSql(sql); // the same statement keeps its rows until the new ones come
         ListQr.setParam(QStringLiteral("pattern"), IntakeStatements::searchPattern(text));
         readList();
     });

@@ -12,6 +12,7 @@
 #include "ui_ComeInU.h"
 
 class AddressCascade;
+class ReadStatus;
 class Connection;
 class DataBinder;
 class EarlierComplaints;
@@ -69,6 +70,7 @@ private:
     DataBinder *m_dataBinder = nullptr;
     AddressCascade *m_cascade = nullptr;
     EarlierComplaints *m_earlier = nullptr;
+    ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
     QString m_userCid;
     QString m_userName;
     std::function<QDateTime()> m_now;

@@ -17,7 +17,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/WindowPlacement.h"
-#include "platform/ui/BusyCursor.h"
+#include "platform/widgets/ReadStatus.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataBinder.h"
@@ -80,6 +80,11 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     ui.cxPageControl1->setTabEnabled(2, false);
     ui.cxPageControl2->setCurrentIndex(0);
 
+    // The list is read off the window's thread; meanwhile its progress and "ยกเลิก" show.
+    m_readStatus = new ReadStatus(ui.bottomBar);
+    qobject_cast<QBoxLayout *>(ui.bottomBar->layout())->insertWidget(0, m_readStatus);
+    m_readStatus->follow(&ListQr);
+    connect(m_readStatus, &ReadStatus::activeChanged, ui.cxButton1, &QWidget::setDisabled);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TStaffFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TStaffFrm::cxButton2Click);
     connect(ui.cxButton3, &QPushButton::clicked, this, &TStaffFrm::cxButton3Click);
@@ -251,11 +256,11 @@ bool TStaffFrm::hasRight()
 
 void TStaffFrm::readList(const QString &sql, const QString &pattern)
 {
-    BusyCursor busy;
-    ListQr.setSql(sql);
+    if (ListQr.sql() != sql)
+        ListQr.setSql(sql); // the same statement keeps its rows until the new ones come
     ListQr.setParam(kCid, ui.txtCID2->text());
     ListQr.setParam(QStringLiteral("pattern"), pattern);
-    ListQr.reopen();
+    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1);
 }
 
 void TStaffFrm::FormShow()

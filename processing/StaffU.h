@@ -15,6 +15,7 @@
 class AddressCascade;
 class ComplaintHistoryView;
 class EarlierComplaints;
+class ReadStatus;
 class Connection;
 class DataBinder;
 
@@ -89,6 +90,7 @@ private:
     EarlierComplaints *m_earlier = nullptr;
     QLabel *m_overdue = nullptr;
     int m_overdueDays;
+    ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
     QString m_userCid;
     QString m_userName;
     QString m_programFolder;

@@ -11,6 +11,7 @@
 
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/widgets/ReadStatus.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/ui/Messages.h"
 
@@ -62,6 +63,35 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent)
                                   this);
     ui.cxPageControl1->setCurrentIndex(0);
 
+    m_status = new ReadStatus(ui.bottomBar);
+    qobject_cast<QBoxLayout *>(ui.bottomBar->layout())->insertWidget(0, m_status);
+    connect(m_status, &ReadStatus::cancelRequested, this, &TSearchFrm::cancelPress);
+    connect(m_status, &ReadStatus::activeChanged, this, [this](bool reading) {
+        // One press at a time; the export waits for a complete list.
+        for (QPushButton *b : {ui.cxButton1, ui.cxButton2, ui.cxButton3})
+            b->setEnabled(!reading);
+    });
+    connect(&ListQr, &Query::readProgress, m_status, &ReadStatus::setRows);
+    connect(&ListQr, &Query::readFinished, this, &TSearchFrm::listEnded);
+    connect(&ListQr, &Query::readFailed, this, [this](const QString &message) {
+        m_charts->cancel();
+        m_status->end();
+        Messages::error(this, message); // the list's error comes first; the charts stay as they were
+        endPress();
+    });
+    connect(&ListQr, &Query::readCancelled, this, [this] {
+        m_charts->cancel();
+        endPress();
+    });
+    connect(&ListQr, &Query::rowsInserted, this, [this](int first, int last) {
+        if (m_press == Press::Process)
+            m_charts->tally(ListQr, first, last);
+    });
+    connect(m_charts, &TrackingCharts::finished, this, [this] {
+        if (m_press == Press::Process && m_listDone)
+            finishProcess();
+    });
+
     connect(ui.cxButton1, &QPushButton::clicked, this, &TSearchFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TSearchFrm::cxButton2Click);
     connect(ui.cxButton3, &QPushButton::clicked, this, &TSearchFrm::cxButton3Click);
@@ -76,6 +106,9 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent)
 
 TSearchFrm::~TSearchFrm()
 {
+    m_charts->cancel();
+    if (ListQr.isReading())
+        ListQr.cancelRead();
     if (SearchFrm == this)
         SearchFrm = nullptr;
 }
@@ -135,37 +168,91 @@ QDate TSearchFrm::dateOf(const NullableDateEdit *edit, const QLabel *caption) co
 
 void TSearchFrm::readList(const QString &sql, QDate &from, QDate &to)
 {
-    ListQr.close();
-    // An empty date stops the run here: the list is closed, nothing else has run.
+    const QVariant d1 = ui.txtDate1->value();
+    const QVariant d2 = ui.txtDate2->value();
+    if (d1.isNull() || d2.isNull())
+        ListQr.close(); // an empty date stops the run here: the list is closed, nothing else has run
     from = dateOf(ui.txtDate1, ui.lblDate1);
     to = dateOf(ui.txtDate2, ui.lblDate2);
-    ListQr.setSql(sql);
+    if (ListQr.sql() != sql)
+        ListQr.setSql(sql);
     ListQr.setParam(QStringLiteral("date1"), Tracking::dateKey(from));
     ListQr.setParam(QStringLiteral("date2"), Tracking::dateKey(to));
     ListQr.setParam(QStringLiteral("pattern"), Tracking::likePattern(ui.txtSearch->text()));
-    BusyCursor busy;
-    ListQr.open();
+    m_listDone = false;
+    m_status->begin(ui.cxGrid1DBTableView1);
+    ListQr.openAsync();
 }
+
+bool TSearchFrm::isBusy() const { return m_press != Press::None; }
 
 void TSearchFrm::cxButton1Click()
 {
-    guarded(this, [this] {
+    if (isBusy())
+        return;
+    m_press = Press::Process;
+    const bool started = guarded(this, [this] {
         QDate from, to;
         readList(Tracking::processSql(), from, to);
-        {
-            BusyCursor busy;
-            m_charts->process(from, to, ui.txtSearch->text()); // as typed, not trimmed
-        }
-        Messages::information(this, Tracking::successMessage());
+        // The charts run beside the list, each on a connection of its own.
+        m_charts->start(ListQr.connection()->settings(), from, to, ui.txtSearch->text()); // as typed
     });
+    if (!started) {
+        if (ListQr.isReading())
+            ListQr.cancelRead();
+        m_charts->cancel();
+        endPress();
+    }
 }
 
 void TSearchFrm::cxButton2Click()
 {
-    guarded(this, [this] {
-        QDate from, to;
-        readList(Tracking::searchSql(), from, to);
-    });
+    if (isBusy())
+        return;
+    m_press = Press::Search;
+    if (!guarded(this, [this] {
+            QDate from, to;
+            readList(Tracking::searchSql(), from, to);
+        }))
+        endPress();
+}
+
+void TSearchFrm::listEnded()
+{
+    m_listDone = true;
+    if (m_press != Press::Process)
+        endPress();
+    else if (!m_charts->isRunning())
+        finishProcess();
+    // else the charts' finished() ends the press
+}
+
+void TSearchFrm::finishProcess()
+{
+    m_status->end();
+    // In the order of the pages; the first failed chart is blank and reported, the later ones
+    // keep what they showed.
+    if (guarded(this, [this] { m_charts->apply(); }))
+        Messages::information(this, Tracking::successMessage());
+    endPress();
+}
+
+void TSearchFrm::cancelPress()
+{
+    if (!isBusy())
+        return;
+    m_charts->cancel();
+    if (ListQr.isReading())
+        ListQr.cancelRead(); // readCancelled() ends the press with the previous list back
+    else
+        endPress();
+}
+
+void TSearchFrm::endPress()
+{
+    m_press = Press::None;
+    m_status->end();
+    emit pressEnded();
 }
 
 void TSearchFrm::showHistory()

@@ -13,6 +13,7 @@
 
 class Connection;
 class NullableDateEdit;
+class ReadStatus;
 class TrackingCharts;
 
 class TSearchFrm : public QDialog {
@@ -28,6 +29,8 @@ public:
     TrackingCharts *charts() const { return m_charts; }
     // The overdue limit (days, from the settings file) of the list's age column.
     int overdueDays() const { return m_overdueDays; }
+    // A press is still reading (the list, or the charts of "ประมวลผลข้อมูล").
+    bool isBusy() const;
 
     Query ListQr;
 
@@ -36,17 +39,31 @@ public slots:
     void cxButton2Click(); // search the date range
     void cxButton3Click(); // export to Excel and open it
     void showHistory();    // the current row's history, in a dialog
+    // "ยกเลิก" or Esc while a press reads: the statements end on the server and the list and
+    // the charts are left as they were before the press.
+    void cancelPress();
+
+signals:
+    // A press has ended: done, failed or cancelled.
+    void pressEnded();
 
 private:
     void setupList();
-    // Closes the list, checks both dates and reads the list with the given statement; a missing
-    // date throws with a message naming its field before any statement runs.
+    // Checks both dates (a missing one closes the list and throws with a message naming its
+    // field before any statement runs) and starts reading the list with the given statement.
     void readList(const QString &sql, QDate &from, QDate &to);
+    void listEnded();
+    void finishProcess();
+    void endPress();
     QDate dateOf(const NullableDateEdit *edit, const QLabel *caption) const;
 
     Ui::TSearchFrm ui;
     TrackingCharts *m_charts = nullptr;
     int m_overdueDays;
+    ReadStatus *m_status = nullptr;
+    enum class Press { None, Search, Process };
+    Press m_press = Press::None;
+    bool m_listDone = false;
     std::function<void(const QUrl &)> m_opener;
 };
 

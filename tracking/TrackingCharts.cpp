@@ -2,6 +2,8 @@
 
 #include "ChartStatements.h"
 #include "platform/charts/ChartView.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ReadTask.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -95,5 +97,127 @@ void TrackingCharts::process(const QDate &from, const QDate &to, const QString &
         if (n == 4)
             q.setParam(QStringLiteral("pattern"), ChartStatements::searchPattern(searchText));
         q.open();
+    }
+}
+
+TrackingCharts::~TrackingCharts() { cancel(); }
+
+void TrackingCharts::start(const ConnectionSettings &settings, const QDate &from, const QDate &to,
+                           const QString &searchText)
+{
+    if (!from.isValid() || !to.isValid())
+        throw std::invalid_argument("วันที่ไม่ถูกต้อง");
+    cancel();
+    for (int n = 1; n <= ChartStatements::kCharts; ++n) {
+        if (countedFromList(n)) {
+            m_held[n - 1].done = true; // complete once the list is
+            continue;
+        }
+        QVariantMap params{{QStringLiteral("date1"), ChartStatements::dateText(from)},
+                           {QStringLiteral("date2"), ChartStatements::dateText(to)}};
+        if (n == 4)
+            params.insert(QStringLiteral("pattern"), ChartStatements::searchPattern(searchText));
+        Held &h = m_held[n - 1];
+        h = Held();
+        auto *task = new ReadTask(settings, ChartStatements::statement(n), params, this);
+        h.task = task;
+        connect(task, &ReadTask::columns, this,
+                [&h](const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds) {
+                    h.fields = fields;
+                    h.kinds = kinds;
+                });
+        connect(task, &ReadTask::rows, this, [&h](std::shared_ptr<const ResultStore> chunk) { h.chunks << chunk; });
+        auto end = [this, &h, task](const QString &error) {
+            if (h.task != task)
+                return; // a cancelled run's late word
+            h.done = true;
+            h.error = error;
+            h.task = nullptr;
+            task->deleteLater();
+            if (!isRunning())
+                emit finished();
+        };
+        connect(task, &ReadTask::finished, this, [end](int) { end(QString()); });
+        connect(task, &ReadTask::failed, this, [end](const QString &message) {
+            end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
+        });
+        task->start();
+    }
+}
+
+bool TrackingCharts::isRunning() const
+{
+    for (const Held &h : m_held)
+        if (h.task)
+            return true;
+    return false;
+}
+
+void TrackingCharts::cancel()
+{
+    for (Held &h : m_held) {
+        if (ReadTask *task = h.task) {
+            disconnect(task, nullptr, this, nullptr);
+            task->cancel(); // ends the statement on the server; a deleted task stays silent
+            task->deleteLater();
+        }
+        h = Held();
+    }
+}
+
+void TrackingCharts::tally(const Query &list, int first, int last)
+{
+    static const char *const keys[] = {"type_org_id", "call_status_id", nullptr, nullptr, "complaint_status_id"};
+    const int province = list.fieldIndex(QStringLiteral("chw_code"));
+    for (int n : {1, 2, 5}) {
+        const int key = list.fieldIndex(QString::fromLatin1(keys[n - 1]));
+        const int label = list.fieldIndex(ChartStatements::labelColumn(n));
+        auto &counts = m_held[n - 1].counts;
+        for (int r = first; r <= last; ++r) {
+            // Chart 5 counts the home province only (compared as the server does: trailing spaces
+            // do not count).
+            if (n == 5) {
+                QString code = list.value(r, province).toString();
+                while (code.endsWith(u' '))
+                    code.chop(1);
+                if (code != QLatin1String(ChartStatements::kHomeProvince))
+                    continue;
+            }
+            const QVariant k = list.value(r, key);
+            auto [it, added] = counts.try_emplace({!k.isNull(), k.toLongLong()});
+            if (added)
+                it->second.label = list.value(r, label).toString();
+            ++it->second.count;
+        }
+    }
+}
+
+void TrackingCharts::apply()
+{
+    Held held[ChartStatements::kCharts];
+    for (int i = 0; i < ChartStatements::kCharts; ++i) {
+        held[i] = std::move(m_held[i]);
+        m_held[i] = Held();
+    }
+    for (int n = 1; n <= ChartStatements::kCharts; ++n) {
+        const Held &h = held[n - 1];
+        Query &q = query(n);
+        q.close();
+        m_charts[n - 1]->clear();
+        if (!h.done)
+            throw std::logic_error("chart statement not finished");
+        if (!h.error.isEmpty())
+            throw std::runtime_error(h.error.toStdString());
+        if (countedFromList(n)) {
+            QList<ChartRow> rows;
+            for (const auto &[code, row] : h.counts)
+                rows << row;
+            m_charts[n - 1]->setRows(rows);
+            continue;
+        }
+        q.beginStream(h.fields, h.kinds);
+        for (const auto &chunk : h.chunks)
+            q.appendStream(*chunk);
+        q.endStream(); // draws the chart
     }
 }

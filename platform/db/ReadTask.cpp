@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -18,10 +16,6 @@ namespace {
 // After a first chunk as soon as rows arrive, rows are handed over about this often: often
 // enough to look live, rarely enough that the window's thread is not kept busy by them.
 constexpr qint64 kChunkMs = 100;
-// A chunk never holds more rows than the window's thread appends in a few tens of milliseconds,
-// and no more than a few chunks wait for it: a fast server cannot flood the window.
-constexpr int kChunkRows = 2048;
-constexpr int kChunksAhead = 3;
 // A cancel that the server has not answered by then ends the link from this side.
 constexpr int kAbortAfterMs = 600;
 // The window hears of a cancel by then at the latest.
@@ -63,8 +57,6 @@ struct ReadTask::Shared {
     ReadTask *owner = nullptr; // cleared when the task goes away
     std::shared_ptr<LinkState> link;
     std::atomic<bool> cancel{false};
-    int chunksWaiting = 0; // posted, not yet taken by the owner (under mutex)
-    std::condition_variable taken;
 
     // Runs `f` on the owner's thread, if the owner still exists then.
     void post(std::function<void(ReadTask &)> f)
@@ -135,22 +127,7 @@ void ReadTask::Shared::run()
         chunk->reset(kinds);
         qint64 sentAt = 0;
         auto send = [&] {
-            {
-                // Wait for the window to catch up; meanwhile the link counts as alive, since it
-                // is this side that does not read.
-                std::unique_lock g(mutex);
-                while (chunksWaiting >= kChunksAhead && owner && !cancel) {
-                    taken.wait_for(g, std::chrono::milliseconds(100));
-                    stmt->noteProgress();
-                }
-                ++chunksWaiting;
-            }
-            post([c = std::shared_ptr<const ResultStore>(std::move(chunk)), this](ReadTask &t) {
-                {
-                    std::lock_guard g(mutex);
-                    --chunksWaiting;
-                }
-                taken.notify_one();
+            post([c = std::shared_ptr<const ResultStore>(std::move(chunk))](ReadTask &t) {
                 if (!t.m_cancelling)
                     emit t.rows(c);
             });
@@ -162,7 +139,7 @@ void ReadTask::Shared::run()
             ++total;
             if (cancel)
                 throw Cancelled{};
-            if (total == 1 || chunk->rowCount() >= kChunkRows || LinkWatch::nowMs() - sentAt >= kChunkMs)
+            if (total == 1 || LinkWatch::nowMs() - sentAt >= kChunkMs)
                 send();
         }
         if (chunk->rowCount() > 0)

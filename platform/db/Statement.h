@@ -42,12 +42,6 @@ public:
     // returns false after the last one.
     std::vector<ResultStore::Kind> kinds() const;
     bool fetchRow(ResultStore &store);
-    // While a result is being read: the reader is busy on its own side, the link is not silent.
-    void noteProgress()
-    {
-        if (m_fetchWait)
-            m_fetchWait->progress();
-    }
 
 private:
     struct Fetch;

@@ -152,6 +152,7 @@ class TestCluster : public QObject {
         auto w = std::make_unique<TComeInFrm>(c);
         w->setSignedInUser(cid, QStringLiteral("ผู้ทดสอบ ") + cid);
         w->show();
+        WindowTest::settle(w.get()); // the list is read off the window's thread
         return w;
     }
 

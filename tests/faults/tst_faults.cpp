@@ -107,6 +107,7 @@ class TestFaults : public QObject {
             e.dialog.reset(w);
             w->setSignedInUser(kOfficer, QStringLiteral("นายสอง ลงรับ"));
             w->show();
+            WindowTest::settle(w);
             clickComplaint(w, 4);
             click(w, "cxButton2");
             pick(w, "txtTtype", QStringLiteral("แจ้งเบาะแส"));
@@ -265,6 +266,7 @@ private slots:
         w.setSignedInUser(kStaffOfficer, QStringLiteral("นายสาม ผู้รับผิดชอบ"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        WindowTest::settle(&w);
         DataGrid *g = child<DataGrid>(&w, "cxGrid1DBTableView1");
         int row = -1;
         for (int r = 0; r < g->model()->rowCount(); ++r)
@@ -587,6 +589,7 @@ private slots:
             list = &f->ListQr;
         }
         w->show();
+        WindowTest::settle(w.get());
         DataGrid *grid = child<DataGrid>(w.get(), "cxGrid1DBTableView1");
         if (processing)
             child<QCheckBox>(w.get(), "cxCheckBox1")->setChecked(true);

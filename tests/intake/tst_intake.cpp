@@ -51,6 +51,7 @@ class TestIntake : public QObject {
         auto w = std::make_unique<TComeInFrm>(c ? c : &conn);
         w->setSignedInUser(cid, QStringLiteral("ผู้ทดสอบ ") + cid);
         w->show();
+        WindowTest::settle(w.get()); // the list is read off the window's thread
         return w;
     }
 
@@ -73,6 +74,7 @@ class TestIntake : public QObject {
         child<QLineEdit>(w, "txtSearch")->setText(text);
         child<QCheckBox>(w, "cxCheckBox1")->setChecked(all);
         QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+        WindowTest::settle(w);
     }
 
     // Clicks the list row of a complaint, as the officer does.
@@ -86,7 +88,11 @@ class TestIntake : public QObject {
         QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), id);
     }
 
-    static void clickButton(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
+    static void clickButton(QWidget *w, const char *name)
+    {
+        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+        WindowTest::settle(w); // a save reads the list again
+    }
 
     static QStringList items(QWidget *w, const char *combo)
     {

@@ -92,13 +92,18 @@ class TestProcessing : public QObject {
         w->setSignedInUser(cid, QStringLiteral("ผู้ทดสอบ ") + cid);
         w->setProgramFolder(TestDb::buildDir());
         w->show();
+        WindowTest::settle(w.get()); // the list is read off the window's thread
         return w;
     }
 
     static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
     static QTabWidget *tabs(QWidget *w) { return child<QTabWidget>(w, "cxPageControl1"); }
     static QString count(QWidget *w) { return child<QLabel>(w, "txtCount")->text(); }
-    static void clickButton(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
+    static void clickButton(QWidget *w, const char *name)
+    {
+        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+        WindowTest::settle(w); // a save reads the list again
+    }
 
     // Complaint numbers in the order the list shows them.
     template <class W>
@@ -116,6 +121,7 @@ class TestProcessing : public QObject {
         child<QLineEdit>(w, "txtSearch")->setText(text);
         child<QCheckBox>(w, "cxCheckBox1")->setChecked(all);
         QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
+        WindowTest::settle(w);
     }
 
     template <class W>
@@ -530,6 +536,7 @@ private slots:
             auto intake = std::make_unique<TComeInFrm>(&second);
             intake->setSignedInUser(kLevel1, QStringLiteral("ผู้ลงรับ"));
             intake->show();
+            WindowTest::settle(intake.get());
             search(intake.get(), QStringLiteral("หน้าวัด"), true);
             clickComplaint(intake.get(), 1);
             clickButton(intake.get(), "cxButton2");

@@ -3,11 +3,13 @@
 // grid cells, type, and choose in drop-downs with the keyboard.
 
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/ReadStatus.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 namespace WindowTest {
 
@@ -20,9 +22,19 @@ T *child(QWidget *window, const char *name)
     return c;
 }
 
+// Lists are read off the window's thread: waits until the window reads none.
+inline void settle(QWidget *window, int timeoutMs = 60000)
+{
+    const QList<ReadStatus *> reads = window->findChildren<ReadStatus *>();
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(reads.begin(), reads.end(), [](ReadStatus *r) { return r->isActive(); }),
+                             timeoutMs);
+}
+
+// Clicks a button and waits for the reads it started.
 inline void click(QWidget *window, const char *button)
 {
     QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+    settle(window);
 }
 
 // Types text as key presses, Thai and other characters beyond Latin-1 included.

@@ -71,6 +71,7 @@ void run(Connection *conn, QSize size, QDate from, QDate to)
     child<NullableDateEdit>(&w, "txtDate1")->setDate(from);
     child<NullableDateEdit>(&w, "txtDate2")->setDate(to);
     QTest::mouseClick(child<QPushButton>(&w, "cxButton1"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 60000); // the press reads off the window's thread
     snapshot(&w, tag + "1-list");
 
     DataGrid *grid = child<DataGrid>(&w, "cxGrid1DBTableView1");

@@ -10,6 +10,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/models/GridModel.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "platform/widgets/ReadStatus.h"
+#include "platform/charts/ChartView.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <mysql.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +113,13 @@ class TestTracking : public QObject {
     {
         setRange(w, from, to);
         WindowTest::click(w, "cxButton1");
+        settle(w);
+    }
+
+    // The press reads off the window's thread: wait until it has ended.
+    static void settle(QWidget *w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!static_cast<TSearchFrm *>(w)->isBusy(), 60000);
     }
 
     static void search(QWidget *w, const QDate &from, const QDate &to, const QString &text)
@@ -117,6 +127,7 @@ class TestTracking : public QObject {
         setRange(w, from, to);
         child<QLineEdit>(w, "txtSearch")->setText(text);
         WindowTest::click(w, "cxButton2");
+        settle(w);
     }
 
     // Complaint numbers in the order the grid shows them.
@@ -396,6 +407,103 @@ private slots:
         QCOMPARE(messages.entries.size(), 1);
         QVERIFY(messages.entries.first().isError);
         QCOMPARE(messages.last(), Tracking::emptyDateMessage(caption));
+    }
+
+    // While another session holds the complaints' table, "ประมวลผลข้อมูล" waits on the server:
+    // the window answers meanwhile, shows the read with its cancel, and Esc (or "ยกเลิก") ends the
+    // statements and leaves the list and the charts as they were; the next press works.
+    void cancelledProcessLeavesThePreviousResults_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("ยกเลิก") << false;
+    }
+    void cancelledProcessLeavesThePreviousResults()
+    {
+        QFETCH(bool, byEscape);
+        auto w = open();
+        MessageRecorder messages;
+        process(w.get(), QDate(2024, 1, 31), QDate(2024, 2, 1));
+        const QList<int> before = listed(w.get());
+        QCOMPARE(before, (QList<int>{1, 2}));
+        auto chartRows = [&w] {
+            QList<QStringList> all;
+            for (int n = 1; n <= 5; ++n) {
+                QStringList rows;
+                for (const ChartRow &r : child<ChartView>(w.get(), QStringLiteral("DBChart%1").arg(n).toLatin1().constData())->rows())
+                    rows << r.label + u'=' + QString::number(r.count);
+                all << rows;
+            }
+            return all;
+        };
+        const QList<QStringList> chartsBefore = chartRows();
+        messages.clear();
+
+        Connection locker;
+        TestDb::configure(locker, params);
+        locker.open();
+        QCOMPARE(mysql_query(locker.handle(), "LOCK TABLES data_inc WRITE"), 0);
+        setRange(w.get(), QDate(2024, 1, 1), QDate(2024, 12, 31));
+        QTest::mouseClick(child<QPushButton>(w.get(), "cxButton1"), Qt::LeftButton); // returns while it reads
+        auto *status = child<ReadStatus>(w.get(), "readStatus");
+        QVERIFY(w->isBusy());
+        QVERIFY(status->isVisible());
+        QCOMPARE(child<QLabel>(w.get(), "readRows")->text(), ReadStatus::rowsText(0));
+        QVERIFY(!child<QPushButton>(w.get(), "cxButton1")->isEnabled()); // one press at a time
+        // The busy cursor stands over the waiting grid only.
+        QCOMPARE(grid(w.get())->viewport()->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // The window answers: pages switch, text is typed, while the statements wait.
+        auto *pages = child<QTabWidget>(w.get(), "cxPageControl1");
+        pages->setCurrentIndex(3);
+        QTest::keyClicks(child<QLineEdit>(w.get(), "txtSearch"), QStringLiteral("abc"));
+        QCOMPARE(child<QLineEdit>(w.get(), "txtSearch")->text(), QStringLiteral("abc"));
+        QVERIFY(w->isBusy());
+        pages->setCurrentIndex(0);
+
+        if (byEscape)
+            QTest::keyClick(grid(w.get()), Qt::Key_Escape);
+        else
+            QTest::mouseClick(child<QPushButton>(w.get(), "btnCancelRead"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 5000);
+        QVERIFY(w->isVisible()); // Esc stopped the read, it did not close the window
+        QVERIFY(!status->isVisible());
+        QCOMPARE(grid(w.get())->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(listed(w.get()), before);
+        QCOMPARE(chartRows(), chartsBefore);
+        QCOMPARE(messages.texts(), QStringList());
+        // The statements ended on the server, not only in the window: none still waits on the lock.
+        QTRY_COMPARE_WITH_TIMEOUT(TestDb::sql(params.database,
+                                              QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist"
+                                                             " WHERE info LIKE '%show_check_all%' AND id <> CONNECTION_ID()"))
+                                      .trimmed(),
+                                  QStringLiteral("0"), 5000);
+        QCOMPARE(mysql_query(locker.handle(), "UNLOCK TABLES"), 0);
+
+        child<QLineEdit>(w.get(), "txtSearch")->clear();
+        WindowTest::click(w.get(), "cxButton1");
+        settle(w.get());
+        QCOMPARE(listed(w.get()), (QList<int>{1, 2, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+    }
+
+    // The bottom bar counts the rows as they come in.
+    void readProgressShows()
+    {
+        auto w = open();
+        MessageRecorder messages;
+        auto *label = child<QLabel>(w.get(), "readRows");
+        QList<int> shown;
+        connect(&w->ListQr, &Query::readProgress, this, [&](int rows) {
+            QVERIFY(child<ReadStatus>(w.get(), "readStatus")->isVisible());
+            QCOMPARE(label->text(), ReadStatus::rowsText(rows));
+            shown << rows;
+        });
+        process(w.get(), QDate(2023, 6, 1), QDate(2023, 6, 30));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.last() > 0 && shown.last() <= 1200);
+        QVERIFY(!child<ReadStatus>(w.get(), "readStatus")->isVisible());
+        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
     }
 
     void exportBeforeProcessIsHeaderOnly()

@@ -10,6 +10,7 @@
 #include "tests/tracking_charts/ChartTitles.h"
 #include "tests/support/WindowTest.h"
 #include "tracking/SearchU.h"
+#include "tracking/TrackingCharts.h"
 #include "tracking/TrackingStatements.h"
 
 #include <QLineEdit>
@@ -57,6 +58,8 @@ class TestSearchCharts : public QObject {
         child<NullableDateEdit>(w, "txtDate2")->setValue(to);
         child<QLineEdit>(w, "txtSearch")->setText(text);
         WindowTest::click(w, button);
+        // The press reads off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!static_cast<TSearchFrm *>(w)->isBusy(), 60000);
     }
 
 private slots:
@@ -104,6 +107,37 @@ private slots:
             QVERIFY(chart(w.get(), n)->rows().isEmpty());
             QCOMPARE(chart(w.get(), n)->chartLayout().titleTexts.value(0), expectedChartTitle(n));
         }
+    }
+
+    // The press counts charts 1, 2 and 5 from the list as it arrives and runs 3 and 4 beside it:
+    // every chart equals what its own statement gives, for ranges with and without a search text.
+    void pressGivesEachStatementsResult_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("January") << kJan1 << kJan31 << QString();
+        QTest::newRow("January, searched") << kJan1 << kJan31 << QStringLiteral("ถนน");
+        QTest::newRow("the whole fixture") << QDate(2000, 1, 1) << QDate(2030, 12, 31) << QString();
+        QTest::newRow("no complaints") << QDate(2030, 1, 1) << QDate(2030, 12, 31) << QString();
+    }
+    void pressGivesEachStatementsResult()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, text);
+        MessageRecorder messages;
+        auto w = open(&conn);
+        run(w.get(), "cxButton1", from, to, text);
+        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QWidget pages;
+        QList<QWidget *> five;
+        for (int n = 0; n < 5; ++n)
+            five << new QWidget(&pages);
+        TrackingCharts statements(&conn, five);
+        statements.process(from, to, text);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(rowsOf(chart(w.get(), n)), rowsOf(statements.chart(n)));
     }
 
     void failingStatementStopsTheRunWithoutSuccess()

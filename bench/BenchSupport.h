@@ -1,0 +1,85 @@
+#pragma once
+// What the window benchmarks share: how late the event loop answers, waiting on the event loop
+// for a condition, the peak memory.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QObject>
+#include <QRegularExpression>
+#include <QTimer>
+#include <functional>
+
+namespace Bench {
+
+// A timer that measures its own lateness: it asks to be called every few milliseconds and keeps
+// the longest time beyond that it had to wait, i.e. the longest the event loop did not answer.
+class LoopLateness : public QObject {
+public:
+    explicit LoopLateness(int intervalMs = 5) : m_interval(intervalMs)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const qint64 late = now - m_last - qint64(m_interval) * 1000000;
+            if (late > m_worst)
+                m_worst = late;
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // Also counts the wait that is still going on.
+    double worstMs() const
+    {
+        const qint64 pending = m_clock.isValid() ? m_clock.nsecsElapsed() - m_last - qint64(m_interval) * 1000000 : 0;
+        return double(qMax(m_worst, pending)) / 1e6;
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    int m_interval;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Runs the event loop (without spinning) until done() holds; false after timeoutMs.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 600000)
+{
+    if (done())
+        return true;
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+// Peak resident memory of this process so far, in MiB.
+inline double peakMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QString s = QString::fromLatin1(f.readAll());
+    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(s);
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : 0;
+}
+
+} // namespace Bench

@@ -1,0 +1,113 @@
+#include "ReadStatus.h"
+
+#include "platform/db/Query.h"
+#include "platform/ui/Messages.h"
+
+#include <QAbstractScrollArea>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
+
+ReadStatus::ReadStatus(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("readStatus"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("readRows"));
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("readProgress"));
+    m_bar->setRange(0, 0); // the total is not known before the read ends
+    m_bar->setTextVisible(false);
+    m_bar->setMaximumWidth(160);
+    m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancelRead"));
+    m_cancel->setToolTip(QStringLiteral("หยุดการอ่านข้อมูล (Esc)"));
+    m_cancel->setCursor(Qt::ArrowCursor);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &ReadStatus::cancelRequested);
+    hide();
+}
+
+QString ReadStatus::rowsText(qint64 rows)
+{
+    return QStringLiteral("กำลังอ่านข้อมูล ได้รับแล้ว %1 รายการ").arg(QLocale().toString(rows));
+}
+
+void ReadStatus::follow(Query *query)
+{
+    connect(query, &Query::readProgress, this, &ReadStatus::setRows);
+    connect(query, &Query::readFinished, this, &ReadStatus::end);
+    connect(query, &Query::readFailed, this, [this](const QString &message) {
+        end();
+        Messages::error(window(), message); // the standard error report; the previous list is back
+    });
+    connect(query, &Query::readCancelled, this, &ReadStatus::end);
+    connect(this, &ReadStatus::cancelRequested, query, &Query::cancelRead);
+}
+
+void ReadStatus::read(Query *query, QWidget *waitingView)
+{
+    begin(waitingView);
+    try {
+        query->openAsync();
+    } catch (...) {
+        end();
+        throw;
+    }
+}
+
+void ReadStatus::begin(QWidget *waitingView)
+{
+    if (m_view)
+        m_view->unsetCursor();
+    m_view = waitingView;
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(waitingView))
+        m_view = area->viewport();
+    if (m_view)
+        m_view->setCursor(Qt::BusyCursor);
+    setRows(0);
+    show();
+    // Esc stops the read and does not close the window meanwhile; otherwise it keeps its meaning.
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    m_window->installEventFilter(this);
+    if (!m_active) {
+        m_active = true;
+        emit activeChanged(true);
+    }
+}
+
+void ReadStatus::setRows(qint64 rows) { m_label->setText(rowsText(rows)); }
+
+void ReadStatus::end()
+{
+    if (m_view)
+        m_view->unsetCursor();
+    m_view = nullptr;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = nullptr;
+    hide();
+    if (m_active) {
+        m_active = false;
+        emit activeChanged(false);
+    }
+}
+
+bool ReadStatus::eventFilter(QObject *watched, QEvent *event)
+{
+    // An Esc that no child took reaches the window last, where a dialog would close.
+    if (m_active && watched == m_window && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        emit cancelRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
