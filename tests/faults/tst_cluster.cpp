@@ -113,20 +113,6 @@ void startNodes()
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
 
-void pick(QWidget *w, const char *combo, const QString &text)
-{
-    LookupCombo *c = child<LookupCombo>(w, combo);
-    const int i = c->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    c->showPopup();
-    QAbstractItemView *view = c->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex idx = view->model()->index(i, 0);
-    view->scrollTo(idx);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(idx).center());
-    QTRY_VERIFY(!view->isVisible());
-}
-
 
 bool clickComplaint(TComeInFrm *w, int id)
 {

@@ -206,8 +206,9 @@ private slots:
         }
         QVERIFY(!q.isReading());
         QCOMPARE(q.recordCount(), 7);
-        QCOMPARE(q.fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("p")}));
-        QCOMPARE(q.locate(QStringLiteral("id"), 7) >= 0, true);
+        QCOMPARE(q.fieldCount(), 3);
+        QCOMPARE(q.fields().at(1).name, QStringLiteral("name"));
+        QCOMPARE(q.value(6, q.fieldIndex(QStringLiteral("id"))).toInt(), 7);
     }
 
     // A link that goes quiet ends in the Thai error within the limit, wherever the quiet comes;
