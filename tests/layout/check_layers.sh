@@ -5,7 +5,7 @@
 set -euo pipefail
 src=${VELMORA_SOURCE_DIR:?}
 cd "$src"
-platform="platform/ui platform/db platform/widgets platform/report platform/xls platform/charts platform/models"
+platform="platform/ui platform/db platform/widgets platform/report platform/xls platform/charts platform/models platform/pdf"
 declare -A may=(
   [platform]="$platform"
   [data]="$platform data"
@@ -14,7 +14,7 @@ declare -A may=(
   [registries]="$platform data registries"
   [intake]="$platform data complaint intake"
   [processing]="$platform data complaint processing"
-  [tracking]="$platform data tracking"
+  [tracking]="$platform data complaint tracking"
 )
 bad=0
 for folder in "${!may[@]}"; do
