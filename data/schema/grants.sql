@@ -57,6 +57,9 @@ BEGIN NOT ATOMIC
       SELECT 'SELECT', 'mn_items' UNION ALL
       -- sign-in's role rows
       SELECT 'SELECT', 'log_chk' UNION ALL
+      -- a complaint's history: read only; the database's own triggers write it
+      SELECT 'SELECT', 'complaint_history' UNION ALL
+      SELECT 'SELECT', 'complaint_history_field' UNION ALL
       -- what the windows save: intake and processing the handling record, the registries theirs
       -- (sign-in reads user_regist too: it checks the password hash in the program)
       SELECT 'SELECT, INSERT, UPDATE', 'data_level_detail' UNION ALL

@@ -88,6 +88,7 @@ class TestHistory : public QObject {
         auto w = std::make_unique<TStaffFrm>(&conn);
         w->setSignedInUser(cid, QStringLiteral("ผู้ทดสอบ"));
         w->show();
+        WindowTest::settle(w.get());
         return w;
     }
     std::unique_ptr<TComeInFrm> intake()
@@ -95,6 +96,7 @@ class TestHistory : public QObject {
         auto w = std::make_unique<TComeInFrm>(&conn);
         w->setSignedInUser(kIntake, QStringLiteral("นายสอง ลงรับ"));
         w->show();
+        WindowTest::settle(w.get());
         return w;
     }
     static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }

@@ -222,15 +222,16 @@ private slots:
     void connectionFailures_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<unsigned>("code"); // the error that names the cause, not a time-out
-        QTest::newRow("wrong password") << "password" << 1045u;  // access denied
-        QTest::newRow("closed port") << "port" << 2003u;         // cannot connect (refused)
-        QTest::newRow("missing database") << "database" << 1049u; // unknown database
+        QTest::addColumn<QList<unsigned>>("codes"); // the error that names the cause, not a time-out
+        QTest::newRow("wrong password") << "password" << QList<unsigned>{1045u}; // access denied
+        // Cannot connect (refused); the client names it 2002 or 2003 depending on its options.
+        QTest::newRow("closed port") << "port" << QList<unsigned>{2002u, 2003u};
+        QTest::newRow("missing database") << "database" << QList<unsigned>{1049u}; // unknown database
     }
     void connectionFailures()
     {
         QFETCH(QString, what);
-        QFETCH(unsigned, code);
+        QFETCH(QList<unsigned>, codes);
         Connection c;
         TestDb::configure(c, params);
         if (what == "password")
@@ -244,7 +245,7 @@ private slots:
             QFAIL("open should fail");
         } catch (const DbError &e) {
             QVERIFY(!e.text().isEmpty());
-            QCOMPARE(e.code(), code);
+            QVERIFY2(codes.contains(e.code()), qPrintable(QString::number(e.code())));
         }
         QVERIFY(!c.isOpen());
     }

@@ -439,8 +439,11 @@ private slots:
         const QList<QStringList> chartsBefore = chartRows();
         messages.clear();
 
+        // The server's full account: the desk account may not lock tables.
+        TestDb::Params admin = TestDb::server();
+        admin.database = params.database;
         Connection locker;
-        TestDb::configure(locker, params);
+        TestDb::configure(locker, admin);
         locker.open();
         QCOMPARE(mysql_query(locker.handle(), "LOCK TABLES data_inc WRITE"), 0);
         setRange(w.get(), QDate(2024, 1, 1), QDate(2024, 12, 31));
