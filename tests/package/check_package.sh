@@ -55,6 +55,8 @@ file -b "$prog" | grep -q ', stripped' || fail "the program is not stripped"
 # Every library the program links is provided by a package that Depends names.
 for lib in $(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   path=$(ldd "$prog" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 }')
+  # The dynamic loader (NEEDED where thread-local data is reached through it) has no "=>" line.
+  [ -n "$path" ] || path=$(ldd "$prog" | awk -v l="$lib" '$1 ~ ("/" l "$") { print $1 }')
   [ -e "$path" ] || fail "$lib not found on this machine"
   # dpkg knows a file by the path its package ships, with or without /usr (merged /usr).
   owner=""
