@@ -1,7 +1,8 @@
 // Rows streaming into the data grid as a worker's chunks would: ROWS synthetic rows in chunks of
-// CHUNK, into a grid that is plain, sorted by a text column, or grouped. Prints the time to the
-// first rows shown, the total, and the longest the event loop was held by one chunk or rebuild.
-//   bench-grid-stream ROWS CHUNK plain|sorted|grouped
+// CHUNK, into a grid that is plain, sorted by a text column, grouped, or plain with rows that
+// grow to fit a long Thai text (as the tracking list's details). Prints the time to the first
+// rows shown, the total, and the longest the event loop was held by one chunk or rebuild.
+//   bench-grid-stream ROWS CHUNK plain|sorted|grouped|wrapped
 
 #include "platform/db/Query.h"
 #include "platform/db/ResultStore.h"
@@ -51,6 +52,9 @@ int main(int argc, char *argv[])
         grid.sortByColumn(3, Qt::AscendingOrder);
     if (shape == "grouped")
         grid.setGroupColumns({2});
+    const bool wrapped = shape == "wrapped";
+    if (wrapped)
+        grid.setRowAutoHeight(true);
 
     // The chunks are made beforehand: a worker makes them, not the window's thread.
     static const char *kindsText[] = {"\xa1\xd2\xc3", "\xa2\xcd", "\xa4\xc3\xd9", "\xbb\xd1\xad\xcb\xd2"};
@@ -62,7 +66,9 @@ int main(int argc, char *argv[])
             chunk.appendInt(0, r);
             const char *k = kindsText[r % 4];
             chunk.appendText(1, k, strlen(k));
-            const QByteArray name = "\xb9\xd2\xc2 " + QByteArray::number((r * 7919) % 1000003);
+            QByteArray name = "\xb9\xd2\xc2 " + QByteArray::number((r * 7919) % 1000003);
+            if (wrapped) // a few lines of Thai words in a column 120 pixels wide
+                name += QByteArray(" \xe0\xc3\xd7\xe8\xcd\xa7\xc3\xe9\xcd\xa7\xe0\xc3\xd5\xc2\xb9").repeated(1 + r % 6);
             chunk.appendText(2, name.constData(), std::size_t(name.size()));
             chunk.appendDay(3, 2459000 + r % 2000);
             chunk.endRow();

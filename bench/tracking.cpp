@@ -34,20 +34,26 @@ QString literal(QString sql, const QString &from, const QString &to)
     return sql;
 }
 
-// Notes when the grid is first painted with rows.
+// Notes when the grid is first painted with rows of the new read (armed when its rows begin to
+// replace the earlier list, which stays on screen until then).
 class FirstPaint : public QObject {
 public:
     FirstPaint(DataGrid *grid, QElapsedTimer *clock) : m_grid(grid), m_clock(clock)
     {
         grid->viewport()->installEventFilter(this);
     }
-    void reset() { ms = -1; }
+    void reset()
+    {
+        ms = -1;
+        m_armed = false;
+    }
+    void arm() { m_armed = true; }
     qint64 ms = -1;
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && ms < 0 && m_grid->model()->rowCount() > 0)
+        if (e->type() == QEvent::Paint && m_armed && ms < 0 && m_grid->model()->rowCount() > 0)
             ms = m_clock->elapsed(); // as the paint starts; it follows at once
         return false;
     }
@@ -55,6 +61,7 @@ protected:
 private:
     DataGrid *m_grid;
     QElapsedTimer *m_clock;
+    bool m_armed = false;
 };
 } // namespace
 
@@ -97,6 +104,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     FirstPaint painted(grid, &t);
+    QObject::connect(&w.ListQr, &Query::resetDone, [&] { painted.arm(); });
     Bench::LoopLateness lateness;
     bool listDone = false;
     qint64 listMs = -1;

@@ -256,11 +256,10 @@ bool TStaffFrm::hasRight()
 
 void TStaffFrm::readList(const QString &sql, const QString &pattern)
 {
-    if (ListQr.sql() != sql)
-        ListQr.setSql(sql); // the same statement keeps its rows until the new ones come
     ListQr.setParam(kCid, ui.txtCID2->text());
     ListQr.setParam(QStringLiteral("pattern"), pattern);
-    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1);
+    // The rows shown stay until the new ones come, and come back after a cancel.
+    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1, sql);
 }
 
 void TStaffFrm::FormShow()

@@ -174,14 +174,12 @@ void TSearchFrm::readList(const QString &sql, QDate &from, QDate &to)
         ListQr.close(); // an empty date stops the run here: the list is closed, nothing else has run
     from = dateOf(ui.txtDate1, ui.lblDate1);
     to = dateOf(ui.txtDate2, ui.lblDate2);
-    if (ListQr.sql() != sql)
-        ListQr.setSql(sql);
     ListQr.setParam(QStringLiteral("date1"), Tracking::dateKey(from));
     ListQr.setParam(QStringLiteral("date2"), Tracking::dateKey(to));
     ListQr.setParam(QStringLiteral("pattern"), Tracking::likePattern(ui.txtSearch->text()));
     m_listDone = false;
     m_status->begin(ui.cxGrid1DBTableView1);
-    ListQr.openAsync();
+    ListQr.openAsync(sql); // the rows shown come back after a cancel, whichever statement read them
 }
 
 bool TSearchFrm::isBusy() const { return m_press != Press::None; }
@@ -279,8 +277,6 @@ void TSearchFrm::cxButton3Click()
             TrackingExport::write(ui.cxGrid1DBTableView1, path, [bar](qint64 done, qint64 total) {
                 bar->setRange(0, 1000);
                 bar->setValue(total > 0 ? int(done * 1000 / total) : 1000);
-                // The window repaints and the progress moves; the user cannot change the grid meanwhile.
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
         }
         m_opener(QUrl::fromLocalFile(path));

@@ -8,23 +8,82 @@
 #include "platform/xls/XlsWriter.h"
 
 #include <QEventLoop>
+#include <QTimer>
+#include <atomic>
 #include <exception>
 #include <thread>
 
 namespace TrackingExport {
 
 namespace {
-constexpr int kProgressStep = 1000; // rows between two repaints of the window
+constexpr int kProgressMs = 100; // how often the window's bar moves
 
-// Putting the workbook together takes seconds on a long list: it runs on a worker while the
-// window keeps painting (user input stays held, as during the rows).
-void finishAside(XlsWriter &out)
+// What the worker reads for each exported column.
+struct ExportColumn {
+    Tracking::ColumnKind kind;
+    int modelColumn;
+    int field; // query column of a typed value, -1 when the grid's text is written
+};
+
+// Writes the rows and puts the workbook together. Runs on a worker: it only reads the query and
+// the model, which nothing changes meanwhile (the window holds user input until it is done).
+void writeAside(const DataSetModel *model, const Query *query, const QVector<int> &rows,
+                const QList<ExportColumn> &columns, XlsWriter &out, std::atomic<qint64> &done)
 {
+    using Tracking::ColumnKind;
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const int row : rows) {
+        values.clear();
+        for (const ExportColumn &c : columns) {
+            if (c.kind == ColumnKind::StepIcon || c.kind == ColumnKind::EndIcon)
+                values << QVariant(); // they show no text
+            else if (c.field >= 0)
+                values << query->value(row, c.field);
+            else
+                values << model->data(model->index(row, c.modelColumn), Qt::DisplayRole);
+        }
+        out.addRow(values);
+        done.fetch_add(1, std::memory_order_relaxed);
+    }
+    out.finish();
+}
+
+void writeRows(const DataGrid *grid, const QString &path, const Progress &progress)
+{
+    using Tracking::ColumnKind;
+    const QList<Tracking::Column> &table = Tracking::columns();
+    const Query *query = grid->query();
+    const QVector<int> rows = query && query->isActive() ? grid->visibleSourceRows() : QVector<int>();
+
+    QStringList captions;
+    QList<XlsWriter::Kind> kinds;
+    QList<ExportColumn> columns;
+    for (int c : grid->visibleColumns()) {
+        const Tracking::Column &col = table.at(c);
+        captions << col.caption;
+        const bool typed = col.kind == ColumnKind::Date || col.kind == ColumnKind::Time;
+        kinds << (col.kind == ColumnKind::Date ? XlsWriter::Kind::Date
+                  : col.kind == ColumnKind::Time ? XlsWriter::Kind::Time
+                                                  : XlsWriter::Kind::Text);
+        columns << ExportColumn{col.kind, c, typed && query ? query->fieldIndex(col.field) : -1};
+    }
+
+    XlsWriter out(path, Tracking::exportSheetName());
+    out.setHeader(captions, kinds);
+    const qint64 total = rows.size();
+    std::atomic<qint64> done{0};
     std::exception_ptr failed;
     QEventLoop loop;
+    QTimer tick;
+    if (progress) {
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] { progress(done.load(std::memory_order_relaxed), total); });
+        tick.start(kProgressMs);
+    }
+    // A long list takes seconds: the window keeps painting and its bar moves meanwhile.
     std::thread worker([&] {
         try {
-            out.finish();
+            writeAside(grid->dataModel(), query, rows, columns, out, done);
         } catch (...) {
             failed = std::current_exception();
         }
@@ -32,56 +91,9 @@ void finishAside(XlsWriter &out)
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    tick.stop();
     if (failed)
         std::rethrow_exception(failed);
-}
-
-void writeRows(const DataGrid *grid, const QString &path, const Progress &progress)
-{
-    using Tracking::ColumnKind;
-    const QList<Tracking::Column> &table = Tracking::columns();
-    const DataSetModel *model = grid->dataModel();
-    const Query *query = grid->query();
-    const QList<int> cols = grid->visibleColumns();
-    const QVector<int> rows = query && query->isActive() ? grid->visibleSourceRows() : QVector<int>();
-
-    QStringList captions;
-    QList<XlsWriter::Kind> kinds;
-    QList<int> fieldOf; // query column of each exported column, -1 when the grid's text is used
-    QList<ColumnKind> kindOf;
-    for (int c : cols) {
-        const Tracking::Column &col = table.at(c);
-        captions << col.caption;
-        kindOf << col.kind;
-        const bool typed = col.kind == ColumnKind::Date || col.kind == ColumnKind::Time;
-        kinds << (col.kind == ColumnKind::Date ? XlsWriter::Kind::Date
-                  : col.kind == ColumnKind::Time ? XlsWriter::Kind::Time
-                                                  : XlsWriter::Kind::Text);
-        fieldOf << (typed && query ? query->fieldIndex(col.field) : -1);
-    }
-
-    XlsWriter out(path, Tracking::exportSheetName());
-    out.setHeader(captions, kinds);
-    const qint64 total = rows.size();
-    QVariantList values;
-    values.reserve(cols.size());
-    for (qint64 i = 0; i < total; ++i) {
-        const int row = rows.at(i);
-        values.clear();
-        for (int k = 0; k < cols.size(); ++k) {
-            const ColumnKind kind = kindOf.at(k);
-            if (kind == ColumnKind::StepIcon || kind == ColumnKind::EndIcon)
-                values << QVariant(); // they show no text
-            else if (fieldOf.at(k) >= 0)
-                values << query->value(row, fieldOf.at(k));
-            else
-                values << model->data(model->index(row, cols.at(k)), Qt::DisplayRole);
-        }
-        out.addRow(values);
-        if (progress && (i + 1) % kProgressStep == 0)
-            progress(i + 1, total);
-    }
-    finishAside(out);
     if (progress)
         progress(total, total);
 }

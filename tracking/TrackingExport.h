@@ -10,9 +10,11 @@
 class DataGrid;
 
 namespace TrackingExport {
-// Called every thousand rows and at the end with the rows written and the rows to write.
+// Called on the window's thread while the rows are written (a few times a second) and at the
+// end, with the rows written and the rows to write.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// Throws XlsError (naming the file) when it cannot be written; the earlier file stays.
+// Throws XlsError (naming the file) when it cannot be written; the earlier file stays. The work
+// runs on a worker while the window's event loop runs, user input held.
 void write(const DataGrid *grid, const QString &path, const Progress &progress = {});
 } // namespace TrackingExport

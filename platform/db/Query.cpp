@@ -169,6 +169,7 @@ void Query::open()
 void Query::close()
 {
     stopRead();
+    m_sqlBeforeRead.reset();
     m_pending.reset();
     dropKept();
     if (m_state == Inactive)

@@ -41,6 +41,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 
 class DbError;
@@ -87,6 +88,9 @@ public:
     // rows in as they arrive; the window stays responsive. Reading while a read runs starts
     // over. After a cancel or a failure the previous result is back as it was.
     void openAsync();
+    // The same with another statement: the rows shown stay until the new result begins, and
+    // after a cancel or a failure the previous statement and result are back.
+    void openAsync(const QString &sql);
     void cancelRead();
     bool isReading() const;
 
@@ -203,6 +207,7 @@ private:
     int checkedIndex(const QString &field) const;
     // Ends a running read without a word (a new read, close, a new statement).
     void stopRead();
+    void restoreSql();
     void endRead();
     void dropKept();
 
@@ -211,6 +216,7 @@ private:
 
     QPointer<Connection> m_connection;
     QString m_sql;
+    std::optional<QString> m_sqlBeforeRead; // restored when the read that replaced it ends badly
     QVariantMap m_params;
     QList<FieldInfo> m_fields;
     std::unique_ptr<ResultStore> m_rows; // the result, kept compact by column

@@ -4,6 +4,17 @@
 #include "DbError.h"
 #include "ReadTask.h"
 
+void Query::openAsync(const QString &sql)
+{
+    stopRead(); // a read it stops keeps the statement it replaced
+    if (sql != m_sql) {
+        if (!m_sqlBeforeRead)
+            m_sqlBeforeRead = m_sql;
+        m_sql = sql;
+    }
+    openAsync();
+}
+
 void Query::openAsync()
 {
     stopRead();
@@ -21,6 +32,7 @@ void Query::openAsync()
         emit readProgress(recordCount());
     });
     connect(task, &ReadTask::finished, this, [this] {
+        m_sqlBeforeRead.reset();
         endRead();
         endStream();
         emit readFinished();
@@ -30,6 +42,7 @@ void Query::openAsync()
         endRead();
         if (begun)
             abandonStream();
+        restoreSql();
         emit readFailed(message);
     });
     connect(task, &ReadTask::cancelled, this, [this] {
@@ -37,6 +50,7 @@ void Query::openAsync()
         endRead();
         if (begun)
             abandonStream();
+        restoreSql();
         emit readCancelled();
     });
     task->start();
@@ -69,4 +83,10 @@ void Query::stopRead()
     delete task; // cancels it on the server, silently
     if (begun)
         abandonStream();
+}
+
+void Query::restoreSql()
+{
+    if (m_sqlBeforeRead)
+        m_sql = *std::exchange(m_sqlBeforeRead, std::nullopt);
 }

@@ -138,10 +138,52 @@ void ResultStore::appendText(int c, const char *data, std::size_t size)
     setNullBit(col, m_rows, false);
 }
 
+namespace {
+template<typename V>
+double fillAfter(const V &v, std::size_t more)
+{
+    return v.capacity() == 0 ? 0 : double(v.size() + more) / double(v.capacity());
+}
+
+template<typename V>
+void growEarly(V &v, std::size_t more)
+{
+    if (fillAfter(v, more) > 0.5)
+        v.reserve(std::max<std::size_t>(v.capacity() * 2, v.size() + more));
+}
+} // namespace
+
+// Arrays that fill at the same pace double on the same row, and on a long list that one step
+// would copy hundreds of megabytes while the window waits. Each chunk therefore grows the one
+// column closest to full ahead of need, so the doublings come one column at a time.
+void ResultStore::growOneColumnEarly(std::size_t rows)
+{
+    Column *fullest = nullptr;
+    double most = 0.5;
+    for (Column &col : m_columns) {
+        const double f = std::max({fillAfter(col.i32, rows), fillAfter(col.i64, rows), fillAfter(col.f64, rows),
+                                   fillAfter(col.textId, rows), fillAfter(col.textData, rows),
+                                   fillAfter(col.textSize, rows)});
+        if (f > most) {
+            most = f;
+            fullest = &col;
+        }
+    }
+    if (!fullest)
+        return;
+    growEarly(fullest->i32, rows);
+    growEarly(fullest->i64, rows);
+    growEarly(fullest->f64, rows);
+    growEarly(fullest->textId, rows);
+    growEarly(fullest->textData, rows);
+    growEarly(fullest->textSize, rows);
+}
+
 void ResultStore::appendRows(const ResultStore &chunk)
 {
     Q_ASSERT(chunk.m_columns.size() == m_columns.size());
     const int n = chunk.m_rows;
+    growOneColumnEarly(std::size_t(n));
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         Column &col = m_columns[c];
         const Column &from = chunk.m_columns[c];

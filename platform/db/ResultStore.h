@@ -75,6 +75,7 @@ private:
     quint32 storeText(Column &col, const char *data, std::size_t size);
     const char *copyBytes(Column &col, const char *data, std::size_t size);
     void growDedup(Column &col);
+    void growOneColumnEarly(std::size_t rows);
     void setTyped(int row, int c, const QVariant &v);
 
     std::vector<Column> m_columns;

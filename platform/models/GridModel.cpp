@@ -2,6 +2,8 @@
 
 #include "Ordering.h"
 
+#include "platform/db/Query.h"
+
 #include <QElapsedTimer>
 #include <QLocale>
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 namespace {
 const QString emptyText = QStringLiteral("(ว่าง)");
+constexpr qint64 kLongRebuildMs = 250;
 }
 
 GridModel::GridModel(DataSetModel *source, QObject *parent)
@@ -40,10 +43,15 @@ GridModel::GridModel(DataSetModel *source, QObject *parent)
         }
     });
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
-    // Rows streaming into a sorted or grouped grid are placed by a rebuild, at most one per
-    // interval that grows with what a rebuild costs, so the window keeps answering.
+    // Rows streaming in are placed in batches (see placeStreamed), and all of them once the
+    // read is complete.
     m_deferred.setSingleShot(true);
-    connect(&m_deferred, &QTimer::timeout, this, &GridModel::rebuild);
+    connect(&m_deferred, &QTimer::timeout, this, &GridModel::placeStreamed);
+    if (const Query *q = source->query())
+        connect(q, &Query::opened, this, [this] {
+            if (m_placed < m_source->rowCount())
+                placeStreamed();
+        });
     build();
 }
 
@@ -362,17 +370,22 @@ void GridModel::dropCaches()
 void GridModel::sourceRowsInserted(int first, int count)
 {
     dropCaches();
-    for (int &r : m_rows)
-        if (r >= first)
-            r += count;
+    if (first < m_placed) // rows appended at the end move none
+        for (int &r : m_rows)
+            if (r >= first)
+                r += count;
     const Query *q = m_source->query();
     const bool streaming = q && q->isStreaming();
-    if (streaming && (grouped() || m_sortColumn >= 0)) {
-        // Not shown until the rebuild places them.
-        if (!m_deferred.isActive())
-            m_deferred.start(int(qBound(qint64(50), m_lastBuildMs * 3, qint64(2000))));
+    if (streaming && first >= m_placed) {
+        // Not shown until placeStreamed(); the first rows of a read go on screen at once. A
+        // rebuild that holds the window for long (a long list sorted by text) waits for the end
+        // of the read: the rows that had arrived stay shown in order meanwhile.
+        const bool rebuilds = grouped() || m_sortColumn >= 0;
+        if (!m_deferred.isActive() && !(rebuilds && m_lastBuildMs > kLongRebuildMs))
+            m_deferred.start(m_placed == 0 ? 0 : streamInterval());
         return;
     }
+    m_placed += count;
     if (grouped())
         return rebuild();
     // A row the user appends goes where the query has it (at the end when sorted) and is shown
@@ -418,6 +431,7 @@ void GridModel::sourceRowsAboutToBeRemoved(int first, int last)
 void GridModel::sourceRowsRemoved(int first, int count)
 {
     dropCaches();
+    m_placed -= qMin(count, qMax(0, m_placed - first));
     if (m_resetAfterRemoval) {
         m_resetAfterRemoval = false;
         build();
@@ -427,6 +441,38 @@ void GridModel::sourceRowsRemoved(int first, int count)
     for (int &r : m_rows)
         if (r >= first + count)
             r -= count;
+}
+
+// Every batch costs the view a layout of all the rows it shows and a sorted or grouped grid a
+// rebuild, so batches come less often as the list grows: the window's thread stays mostly free
+// to answer the user while a long list streams in.
+int GridModel::streamInterval() const
+{
+    const qint64 byRows = m_rows.size() / 1000; // about a millisecond of layout per thousand rows
+    return int(qBound(qint64(100), qMax(byRows, m_lastBuildMs * 4), qint64(3000)));
+}
+
+void GridModel::placeStreamed()
+{
+    m_deferred.stop();
+    const int n = m_source->rowCount();
+    if (m_placed >= n)
+        return;
+    if (grouped() || m_sortColumn >= 0)
+        return rebuild();
+    QVector<int> added;
+    added.reserve(n - m_placed);
+    for (int r = m_placed; r < n; ++r)
+        if (m_filters.isEmpty() || passes(r, -1))
+            added << r;
+    m_placed = n;
+    if (added.isEmpty())
+        return;
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at + int(added.size()) - 1);
+    m_rows.append(added);
+    m_positionValid = false;
+    endInsertRows();
 }
 
 void GridModel::rebuild()
@@ -441,6 +487,7 @@ void GridModel::build()
     QElapsedTimer took;
     took.start();
     m_deferred.stop(); // every source row is placed now
+    m_placed = m_source->rowCount();
     m_position.clear();
     m_positionValid = false;
     m_nodes.clear();

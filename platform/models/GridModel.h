@@ -92,6 +92,8 @@ private:
     void sourceRowsAboutToBeRemoved(int first, int last);
     void sourceRowsRemoved(int first, int count);
     void build();
+    void placeStreamed();
+    int streamInterval() const;
     void buildNodes(int parent, int level, int begin, int end);
 
     DataSetModel *m_source;
@@ -112,6 +114,7 @@ private:
     mutable QVector<int> m_position; // source row -> index in m_rows, built when needed
     mutable bool m_positionValid = false;
     bool m_resetAfterRemoval = false;
-    QTimer m_deferred;          // places rows that streamed into a sorted or grouped grid
+    int m_placed = 0;           // source rows below this are shown (or filtered out); the rest wait
+    QTimer m_deferred;          // places rows that streamed in, in batches
     qint64 m_lastBuildMs = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -17,36 +18,49 @@
 namespace {
 
 // Sizes rows by their wrapped text at the column's current width. The tree view asks only for
-// the rows it lays out on screen, so a long list is not measured at once.
+// the rows it lays out on screen, so a long list is not measured at once; it asks again for
+// them at every layout (each chunk of a list being read), and wrapping Thai text is slow, so
+// each cell's height is kept until its width or the rows change.
 class GridDelegate : public QStyledItemDelegate {
 public:
     GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
     bool autoHeight = false;
+    void forgetHeights() { m_heights.clear(); }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
         const int base = option.fontMetrics.height() + 8;
-        s.setHeight(qMax(s.height(), base));
         // Group rows are one line high; their text is painted across the row.
-        if (!autoHeight || m_grid->gridModel()->isGroupRow(index))
+        if (!autoHeight || m_grid->gridModel()->isGroupRow(index)) {
+            const QSize s = QStyledItemDelegate::sizeHint(option, index);
             return QSize(s.width(), base);
+        }
+        // Only the height is asked for here: the columns' widths are the user's.
+        const int width = m_grid->columnWidth(index.column());
+        const int row = m_grid->gridModel()->sourceRow(index);
+        const quint64 key = (quint64(quint32(row)) << 16) | quint16(index.column());
+        if (const auto it = m_heights.constFind(key); it != m_heights.constEnd())
+            return QSize(width, *it);
+        int height = base;
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            return s;
-        int width = m_grid->columnWidth(index.column()) - 10;
+        int room = width - 10;
         if (index.column() == m_grid->header()->logicalIndex(0))
-            width -= m_grid->indentation() * (m_grid->gridModel()->groupColumns().size());
-        if (width <= 10)
-            return s;
-        const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000),
-                                                        Qt::TextWordWrap | Qt::AlignLeft, text);
-        s.setHeight(qMax(base, r.height() + 8));
-        return s;
+            room -= m_grid->indentation() * int(m_grid->gridModel()->groupColumns().size());
+        if (!text.isEmpty() && room > 10
+            && (text.contains(QLatin1Char('\n')) || option.fontMetrics.horizontalAdvance(text) > room)) {
+            const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, room, 100000),
+                                                            Qt::TextWordWrap | Qt::AlignLeft, text);
+            height = qMax(base, r.height() + 8);
+        }
+        if (m_heights.size() > 100000) // a user who scrolled through a long list
+            m_heights.clear();
+        m_heights.insert(key, height);
+        return QSize(width, height);
     }
 
 private:
     DataGrid *m_grid;
+    mutable QHash<quint64, int> m_heights; // (source row, column) -> height
 };
 
 } // namespace
@@ -99,9 +113,11 @@ DataGrid::DataGrid(QWidget *parent) : QTreeView(parent)
     relayout->setInterval(150);
     connect(relayout, &QTimer::timeout, this, [this] { doItemsLayout(); });
     connect(m_header, &QHeaderView::sectionResized, this, [this, relayout] {
+        forgetRowHeights();
         if (m_autoHeight)
             relayout->start();
     });
+    connect(m_header, &QHeaderView::sectionMoved, this, &DataGrid::forgetRowHeights);
 }
 
 Query *DataGrid::query() const { return m_model ? m_model->query() : nullptr; }
@@ -116,6 +132,11 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
     QItemSelectionModel *oldSelection = oldGrid ? selectionModel() : nullptr;
     m_model = new DataSetModel(query, std::move(columns), this);
     m_grid = new GridModel(m_model, this);
+    forgetRowHeights();
+    // Measured heights belong to the rows' texts.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::forgetRowHeights);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::forgetRowHeights);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::forgetRowHeights);
     setModel(m_grid);
     delete oldSelection; // the view does not delete the selection model it replaces
     delete oldGrid;
@@ -133,6 +154,7 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
         followQuery(this->query()->currentRow());
     });
     connect(m_grid, &GridModel::groupingChanged, this, [this] {
+        forgetRowHeights(); // the first column's room changes with the indentation
         const int levels = int(m_grid->groupColumns().size());
         setRootIsDecorated(levels > 0);
         // The first column gives room for the group indentation, so its own text keeps its room.
@@ -170,9 +192,12 @@ void DataGrid::setColumnFiltersEnabled(bool on)
     m_header->viewport()->update();
 }
 
+void DataGrid::forgetRowHeights() { static_cast<GridDelegate *>(itemDelegate())->forgetHeights(); }
+
 void DataGrid::setRowAutoHeight(bool on)
 {
     m_autoHeight = on;
+    forgetRowHeights();
     static_cast<GridDelegate *>(itemDelegate())->autoHeight = on;
     setWordWrap(on);
     setUniformRowHeights(!on);

@@ -72,6 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void forgetRowHeights();
     void followQuery(int row);
     void viewMoved(const QModelIndex &current);
     void updateGroupArea();

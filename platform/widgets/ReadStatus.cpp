@@ -51,11 +51,14 @@ void ReadStatus::follow(Query *query)
     connect(this, &ReadStatus::cancelRequested, query, &Query::cancelRead);
 }
 
-void ReadStatus::read(Query *query, QWidget *waitingView)
+void ReadStatus::read(Query *query, QWidget *waitingView, const QString &sql)
 {
     begin(waitingView);
     try {
-        query->openAsync();
+        if (sql.isEmpty())
+            query->openAsync();
+        else
+            query->openAsync(sql);
     } catch (...) {
         end();
         throw;

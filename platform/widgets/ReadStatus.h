@@ -19,8 +19,9 @@ public:
     // Follows the reads of query: its cancel ends the read, the read's end hides this, a failed
     // read shows its message.
     void follow(Query *query);
-    // Starts reading query off the window's thread (Query::openAsync), shown meanwhile.
-    void read(Query *query, QWidget *waitingView);
+    // Starts reading query off the window's thread (Query::openAsync), shown meanwhile. A
+    // statement given replaces the query's own; after a cancel or a failure the old one is back.
+    void read(Query *query, QWidget *waitingView, const QString &sql = {});
     // A press that reads several statements drives these itself.
 
     void begin(QWidget *waitingView);

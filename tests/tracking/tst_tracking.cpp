@@ -15,6 +15,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -415,15 +416,22 @@ private slots:
     void cancelledProcessLeavesThePreviousResults_data()
     {
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Esc") << true;
-        QTest::newRow("ยกเลิก") << false;
+        QTest::addColumn<bool>("searchedBefore"); // the rows shown were read by the other statement
+        QTest::newRow("Esc") << true << false;
+        QTest::newRow("ยกเลิก") << false << false;
+        QTest::newRow("ยกเลิก after ค้นหา") << false << true;
     }
     void cancelledProcessLeavesThePreviousResults()
     {
         QFETCH(bool, byEscape);
+        QFETCH(bool, searchedBefore);
         auto w = open();
         MessageRecorder messages;
         process(w.get(), QDate(2024, 1, 31), QDate(2024, 2, 1));
+        if (searchedBefore) {
+            WindowTest::click(w.get(), "cxButton2");
+            settle(w.get());
+        }
         const QList<int> before = listed(w.get());
         QCOMPARE(before, (QList<int>{1, 2}));
         auto chartRows = [&w] {
@@ -596,7 +604,10 @@ private slots:
                 seen << value * 100 / bar->maximum();
         });
         WindowTest::click(w.get(), "cxButton3");
-        QCOMPARE(seen, (QList<int>{83, 100})); // 1,000 and 1,200 of 1,200 rows
+        // How far it got at each tick depends on the machine; it only moves forward and ends full.
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
         QVERIFY(!bar->isVisible());
         QVERIFY(!QGuiApplication::overrideCursor());
         const QJsonArray rows = readXls(book()).at(0).toObject().value(QStringLiteral("rows")).toArray();
