@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <memory>
+#include <mysql.h>
 
 #include "platform/widgets/NullableDateEdit.h"
 
@@ -151,6 +152,25 @@ private slots:
             QCOMPARE(rec.texts(), (QStringList{kDenied, kNoRight}));
             QCOMPARE(grid(w.get())->model()->rowCount(), 0);
         }
+    }
+
+    // Building the window does not wait for the count of its list: the count shows when it comes.
+    void countComesWhenRead()
+    {
+        MessageRecorder rec;
+        // The server's full account: the desk account may not lock tables. The count waits on the lock.
+        TestDb::Params admin = TestDb::server();
+        admin.database = params.database;
+        Connection locker;
+        TestDb::configure(locker, admin);
+        locker.open();
+        QCOMPARE(mysql_query(locker.handle(), "LOCK TABLES data_inc WRITE"), 0);
+        auto w = std::make_unique<TComeInFrm>(&conn);
+        QCOMPARE(count(w.get()), QString());
+        QCOMPARE(mysql_query(locker.handle(), "UNLOCK TABLES"), 0);
+        WindowTest::settle(w.get());
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
+        QCOMPARE(rec.texts(), QStringList());
     }
 
     void rightWithdrawnWhileOpen()
