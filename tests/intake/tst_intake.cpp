@@ -8,6 +8,7 @@
 #include "platform/widgets/DataBinder.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
+#include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -23,7 +24,6 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <memory>
-#include <mysql.h>
 
 #include "platform/widgets/NullableDateEdit.h"
 
@@ -158,16 +158,11 @@ private slots:
     void countComesWhenRead()
     {
         MessageRecorder rec;
-        // The server's full account: the desk account may not lock tables. The count waits on the lock.
-        TestDb::Params admin = TestDb::server();
-        admin.database = params.database;
-        Connection locker;
-        TestDb::configure(locker, admin);
-        locker.open();
-        QCOMPARE(mysql_query(locker.handle(), "LOCK TABLES data_inc WRITE"), 0);
+        TableLock lock(params.database, QStringLiteral("data_inc")); // the count waits on it
+        QVERIFY(lock.isLocked());
         auto w = std::make_unique<TComeInFrm>(&conn);
         QCOMPARE(count(w.get()), QString());
-        QCOMPARE(mysql_query(locker.handle(), "UNLOCK TABLES"), 0);
+        QVERIFY(lock.release());
         WindowTest::settle(w.get());
         QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
         QCOMPARE(rec.texts(), QStringList());

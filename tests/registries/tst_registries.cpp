@@ -12,6 +12,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ReadStatus.h"
+#include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -28,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <mysql.h>
 
 namespace {
 using namespace WindowTest;
@@ -299,13 +299,8 @@ private slots:
         MessageRecorder messages;
         Window w = open(window, false);
         QDialog *f = w.dialog.get();
-        // The server's full account: the desk account may not lock tables. The read waits on the lock.
-        TestDb::Params admin = TestDb::server();
-        admin.database = params.database;
-        Connection locker;
-        TestDb::configure(locker, admin);
-        locker.open();
-        QCOMPARE(mysql_query(locker.handle(), qPrintable(QStringLiteral("LOCK TABLES %1 WRITE").arg(QLatin1String(w.shape.listTable)))), 0);
+        TableLock lock(params.database, QLatin1String(w.shape.listTable)); // the read waits on it
+        QVERIFY(lock.isLocked());
 
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
@@ -322,7 +317,7 @@ private slots:
         QCOMPARE(firstGrid(f)->model()->rowCount(), 0); // nothing was read before
         for (const QString &b : waiting)
             QVERIFY2(ownEnabled(f, b.toLatin1()), qPrintable(b));
-        QCOMPARE(mysql_query(locker.handle(), "UNLOCK TABLES"), 0);
+        QVERIFY(lock.release());
 
         f->hide();
         QVERIFY(shown(f));
