@@ -143,7 +143,12 @@ void TComeInFrm::showEvent(QShowEvent *event)
         guarded(this, [this] { FormShow(); });
 }
 
-void TComeInFrm::ListQrAfterOpen(Query &query) { showCount(query.recordCount()); }
+void TComeInFrm::ListQrAfterOpen(Query &query)
+{
+    if (m_count)
+        m_count->close(); // a count still on its way is older than this list
+    showCount(query.recordCount());
+}
 
 void TComeInFrm::showCount(qint64 rows)
 {
@@ -152,13 +157,18 @@ void TComeInFrm::showCount(qint64 rows)
 
 // The rows of the list as built are never seen: with the right the opening reads the list again,
 // without it the opening empties it. Only their number shows, so building counts them, which
-// spares a long list being read twice before it can be used.
+// spares a long list being read twice before it can be used. The count runs off the window's
+// thread too and shows when it comes.
 void TComeInFrm::countList()
 {
-    Query count(ListQr.connection());
-    count.setSql(IntakeStatements::countOf(ListQr.sql()));
-    count.open();
-    showCount(count.value(0, 0).toLongLong());
+    m_count = new Query(ListQr.connection(), this);
+    m_count->setSql(IntakeStatements::countOf(ListQr.sql()));
+    connect(m_count, &Query::readFinished, this, [this] {
+        if (m_count->recordCount() > 0)
+            showCount(m_count->value(0, 0).toLongLong());
+    });
+    connect(m_count, &Query::readFailed, this, [this](const QString &message) { Messages::error(this, message); });
+    m_count->openAsync();
 }
 
 void TComeInFrm::readList()

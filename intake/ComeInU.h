@@ -71,6 +71,7 @@ private:
     AddressCascade *m_cascade = nullptr;
     EarlierComplaints *m_earlier = nullptr;
     ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
+    Query *m_count = nullptr;           // the number of the list as built, read on its own
     QString m_userCid;
     QString m_userName;
     std::function<QDateTime()> m_now;

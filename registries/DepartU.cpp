@@ -5,6 +5,7 @@
 
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
+#include "platform/widgets/ReadStatus.h"
 
 TDepartFrm *DepartFrm = nullptr;
 
@@ -39,6 +40,7 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
 
     connect(ui.cxGrid1DBTableView1, &DataGrid::cellClicked, this, &TDepartFrm::cxGrid1DBTableView1CellClick);
     m_editing = new RegistryEditing({this, &SubQr, ui.cxGroupBox3, ui.cxDBTextEdit3, ui.cxDBTextEdit4, [this] { FormShow(); }});
+    m_readStatus = addReadStatus(this, &OrgQr, ui.cxGroupBox3, {ui.btnAdd, ui.btnEdit, ui.btnSave});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TDepartFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TDepartFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TDepartFrm::btnSaveClick);
@@ -46,10 +48,8 @@ TDepartFrm::TDepartFrm(Connection *connection, QWidget *parent)
 
 void TDepartFrm::FormShow()
 {
-    guarded(this, [this] {
-        OrgQr.reopen();
-        SubQr.reopen();
-    });
+    // The work groups follow the organisation that is current once the list is read.
+    guarded(this, [this] { m_readStatus->read(&OrgQr, ui.cxGrid1DBTableView1); });
 }
 
 void TDepartFrm::cxGrid1DBTableView1CellClick(int row)
@@ -58,6 +58,10 @@ void TDepartFrm::cxGrid1DBTableView1CellClick(int row)
         // The move to the clicked organisation has written the edited work group; when it could
         // not, that error has been shown and editing goes on.
         if (OrgQr.currentRow() != row)
+            return;
+        // While the list is read the first organisation becomes current at its end: nothing is
+        // chosen before that.
+        if (OrgQr.isReading())
             return;
         SubQr.checkBrowseMode();
         ui.txtText1->setText(OrgQr.value(QStringLiteral("org_sort_name")).toString());

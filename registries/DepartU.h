@@ -11,6 +11,7 @@
 
 class Connection;
 class DataBinder;
+class ReadStatus;
 
 class TDepartFrm;
 extern TDepartFrm *DepartFrm;
@@ -36,6 +37,7 @@ private:
     Ui::TDepartFrm ui;
     InstancePointer<TDepartFrm> m_instance{DepartFrm, this};
     RegistryEditing *m_editing = nullptr;
+    ReadStatus *m_readStatus = nullptr;
     DataBinder *SubDS = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
+#include "platform/widgets/ReadStatus.h"
 
 
 TOrganizeFrm *OrganizeFrm = nullptr;
@@ -27,6 +28,7 @@ TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(pa
     ui.detailLayout->setColumnStretch(3, 1);
 
     m_editing = new RegistryEditing({this, &DataQr, ui.cxGroupBox1, ui.cxDBTextEdit1, ui.cxDBTextEdit1, [this] { FormShow(); }});
+    m_readStatus = addReadStatus(this, &DataQr, ui.cxGroupBox1, {ui.btnAdd, ui.btnEdit, ui.btnSave});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TOrganizeFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TOrganizeFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TOrganizeFrm::btnSaveClick);
@@ -35,7 +37,7 @@ TOrganizeFrm::TOrganizeFrm(Connection *connection, QWidget *parent) : QDialog(pa
 
 void TOrganizeFrm::FormShow()
 {
-    guarded(this, [this] { DataQr.reopen(); });
+    guarded(this, [this] { m_readStatus->read(&DataQr, ui.cxGrid1DBTableView1); });
 }
 
 void TOrganizeFrm::btnAddClick() { m_editing->add(); }

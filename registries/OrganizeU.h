@@ -11,6 +11,7 @@
 
 class Connection;
 class DataBinder;
+class ReadStatus;
 
 class TOrganizeFrm;
 extern TOrganizeFrm *OrganizeFrm;
@@ -35,6 +36,7 @@ private:
     Ui::TOrganizeFrm ui;
     InstancePointer<TOrganizeFrm> m_instance{OrganizeFrm, this};
     RegistryEditing *m_editing = nullptr;
+    ReadStatus *m_readStatus = nullptr;
     DataBinder *DataDS = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 #include "platform/widgets/DataBinder.h"
+#include "platform/widgets/ReadStatus.h"
 
 #include <QHeaderView>
 
@@ -103,6 +104,7 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
     connect(ui.cxButton1, &QPushButton::clicked, this, &TRegistFrm::cxButton1Click);
     connect(ui.txtSearch, &QLineEdit::returnPressed, ui.cxButton1, &QPushButton::click);
     m_editing = new RegistryEditing({this, &UserQr, ui.cxGroupBox2, ui.cxDBLookupComboBox1, ui.cxDBLookupComboBox1, [this] { FormShow(); }});
+    m_readStatus = addReadStatus(this, &UserQr, ui.cxGroupBox2, {ui.btnAdd, ui.btnEdit, ui.btnSave, ui.cxButton1});
     connect(ui.btnAdd, &QPushButton::clicked, this, &TRegistFrm::btnAddClick);
     connect(ui.btnEdit, &QPushButton::clicked, this, &TRegistFrm::btnEditClick);
     connect(ui.btnSave, &QPushButton::clicked, this, &TRegistFrm::btnSaveClick);
@@ -111,7 +113,7 @@ TRegistFrm::TRegistFrm(Connection *connection, QWidget *parent)
 void TRegistFrm::FormShow()
 {
     guarded(this, [this] {
-        UserQr.reopen();
+        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
         OrgQr.reopen();
         m_subListFor.clear();
         SubQr.close();
@@ -125,10 +127,11 @@ void TRegistFrm::cxButton1Click()
 {
     guarded(this, [this] {
         UserQr.checkBrowseMode(); // a changed member is written before the list is replaced
-        UserQr.close();
-        UserQr.setSql(RegistryStatements::memberSearch());
+        // The same statement keeps its rows until the new ones come; another one starts empty.
+        if (UserQr.sql() != RegistryStatements::memberSearch())
+            UserQr.setSql(RegistryStatements::memberSearch());
         UserQr.setParam(QStringLiteral("pattern"), RegistryStatements::memberSearchPattern(ui.txtSearch->text()));
-        UserQr.open();
+        m_readStatus->read(&UserQr, ui.cxGrid1DBTableView1);
     });
 }
 

@@ -11,6 +11,7 @@
 
 class Connection;
 class DataBinder;
+class ReadStatus;
 
 class TRegistFrm;
 extern TRegistFrm *RegistFrm;
@@ -44,6 +45,7 @@ private:
     Ui::TRegistFrm ui;
     InstancePointer<TRegistFrm> m_instance{RegistFrm, this};
     RegistryEditing *m_editing = nullptr;
+    ReadStatus *m_readStatus = nullptr;
     DataBinder *UserDS = nullptr;
     QString m_subListFor;       // the organisation name SubQr was read for
     bool m_passwordTyped = false;  // the password field holds typed text, not the stored value

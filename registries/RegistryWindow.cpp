@@ -3,9 +3,27 @@
 #include "platform/db/Query.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
+#include "platform/widgets/ReadStatus.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
+
+ReadStatus *addReadStatus(QDialog *window, Query *list, QWidget *editGroup, const QList<QWidget *> &idleOnly)
+{
+    auto *status = new ReadStatus(window);
+    if (auto *layout = qobject_cast<QBoxLayout *>(window->layout()))
+        layout->insertWidget(layout->count() - 1, status); // above the bottom bar, which may be disabled
+    status->follow(list);
+    QObject::connect(status, &ReadStatus::activeChanged, window, [editGroup, idleOnly](bool reading) {
+        for (QWidget *w : idleOnly)
+            w->setEnabled(!reading);
+        if (reading)
+            editGroup->setEnabled(false);
+    });
+    QObject::connect(window, &QDialog::finished, list, &Query::cancelRead);
+    return status;
+}
 
 RegistryEditing::RegistryEditing(Parts parts) : QObject(parts.window), m_parts(std::move(parts))
 {

@@ -3,12 +3,19 @@
 // at each opening, and add / edit / save of one list's rows in an edit group that is open only
 // while editing. Closing the window drops a row that has not been written.
 
+#include <QList>
 #include <QObject>
 #include <functional>
 
 class QDialog;
 class QWidget;
 class Query;
+class ReadStatus;
+
+// The list of a registry window is read off the window's thread: its progress and "ยกเลิก" stand
+// below the window's body; the given buttons wait while it reads, and the edit group closes, as
+// the rows read afresh are not being edited. Closing the window stops the read.
+ReadStatus *addReadStatus(QDialog *window, Query *list, QWidget *editGroup, const QList<QWidget *> &idleOnly);
 
 // Points a window's global pointer at it for as long as it exists.
 template <class W>

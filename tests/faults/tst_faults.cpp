@@ -146,6 +146,7 @@ class TestFaults : public QObject {
         e.dialog->show();
         if (!QTest::qWaitForWindowExposed(e.dialog.get()))
             qFatal("window not shown");
+        WindowTest::settle(e.dialog.get()); // the list is read off the window's thread
         if (which == QLatin1String("depart"))
             clickCell(child<DataGrid>(e.dialog.get(), "cxGrid1DBTableView1"), 0);
         click(e.dialog.get(), "btnAdd");

@@ -8,6 +8,7 @@
 #include "platform/widgets/DataBinder.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
+#include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -151,6 +152,20 @@ private slots:
             QCOMPARE(rec.texts(), (QStringList{kDenied, kNoRight}));
             QCOMPARE(grid(w.get())->model()->rowCount(), 0);
         }
+    }
+
+    // Building the window does not wait for the count of its list: the count shows when it comes.
+    void countComesWhenRead()
+    {
+        MessageRecorder rec;
+        TableLock lock(params.database, QStringLiteral("data_inc")); // the count waits on it
+        QVERIFY(lock.isLocked());
+        auto w = std::make_unique<TComeInFrm>(&conn);
+        QCOMPARE(count(w.get()), QString());
+        QVERIFY(lock.release());
+        WindowTest::settle(w.get());
+        QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
+        QCOMPARE(rec.texts(), QStringList());
     }
 
     void rightWithdrawnWhileOpen()

@@ -13,6 +13,7 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +38,15 @@ void settle(int ms = 50)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Shows a window and waits for the lists its opening reads off the window's thread.
+void showRead(QWidget *w)
+{
+    w->show();
+    do
+        settle();
+    while (WindowTest::reading(w));
 }
 
 void snapshot(QWidget *w, const QString &name)
@@ -105,8 +115,7 @@ int main(int argc, char **argv)
 
     {
         TOrganizeFrm f(&conn);
-        f.show();
-        settle();
+        showRead(&f);
         child<QPushButton>(&f, "btnAdd")->click();
         typeInto(&f, "cxDBTextEdit1", QStringLiteral("สำนักงานป้องกันและบรรเทาสาธารณภัยจังหวัด"));
         typeInto(&f, "cxDBTextEdit2", QStringLiteral("ปภ.จ."));
@@ -116,8 +125,7 @@ int main(int argc, char **argv)
     }
     {
         TDepartFrm f(&conn);
-        f.show();
-        settle();
+        showRead(&f);
         snapshot(&f, "depart_opened");
         auto *orgs = child<DataGrid>(&f, "cxGrid1DBTableView1");
         const int row = orgs->model()->rowCount() - 1;
@@ -134,8 +142,7 @@ int main(int argc, char **argv)
     }
     {
         TRegistFrm f(&conn);
-        f.show();
-        settle();
+        showRead(&f);
         child<QPushButton>(&f, "btnAdd")->click();
         pick(&f, "cxDBLookupComboBox1", QStringLiteral("สำนักงานป้องกันและบรรเทาสาธารณภัยจังหวัด"));
         pick(&f, "cxDBLookupComboBox2", QStringLiteral("ฝ่ายป้องกันและกู้ภัย"));

@@ -11,6 +11,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/ReadStatus.h"
+#include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -44,17 +46,64 @@ QByteArray pngBytes()
     return bytes;
 }
 
-// One registry window as the editing tests see it: its list, its name field, its detail group
-// and the table rows it shows.
+// Shows a window as the program does and waits for the lists its opening reads.
+bool shown(QWidget *window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    settle(window);
+    return !QTest::currentTestFailed();
+}
+
+DataGrid *firstGrid(QWidget *window) { return child<DataGrid>(window, "cxGrid1DBTableView1"); }
+
+// แก้ไข, the change, บันทึก: the current row edited and saved with the buttons.
+template <class Change>
+void editAndSave(QWidget *window, Change change)
+{
+    click(window, "btnEdit");
+    change();
+    click(window, "btnSave");
+}
+
+// A button as its window sets it, whether or not the bar that holds it is enabled.
+bool ownEnabled(QWidget *window, const char *button)
+{
+    auto *b = child<QPushButton>(window, button);
+    return b->isEnabledTo(b->parentWidget());
+}
+
+// How the tests find their way in each registry window: the table its opening reads, the grid,
+// name field and detail group of the list it edits, the key|name of that list's rows by key, the
+// key the next insert gets and the grid column that shows the key.
+struct Shape {
+    const char *which, *listTable, *grid, *name, *group, *dumpSql, *nextKeySql;
+    int idColumn; // -1: the key is not shown
+};
+const Shape kShapes[] = {
+    {"organize", "organize_list", "cxGrid1DBTableView1", "cxDBTextEdit1", "cxGroupBox1",
+     "select concat(org_id, '|', ifnull(org_full_name, 'NULL')) from organize_list order by org_id",
+     "select max(org_id) + 1 from organize_list", 0},
+    {"depart", "organize_list", "cxGrid2DBTableView1", "cxDBTextEdit4", "cxGroupBox3",
+     "select concat(org_sub_id, '|', ifnull(org_sub_full_name, 'NULL')) from organize_sub_list"
+     " where org_id = 1 order by org_sub_id",
+     "select max(org_sub_id) + 1 from organize_sub_list", 0},
+    {"regist", "user_regist", "cxGrid1DBTableView1", "cxDBTextEdit2", "cxGroupBox2",
+     "select concat(user_id, '|', ifnull(user_fullname, 'NULL')) from user_regist order by user_id",
+     "select max(user_id) + 1 from user_regist", -1},
+};
+
+// One registry window as the tests see it: the list read at its opening, the list it edits (the
+// same but for the work groups) and its shape.
 struct Window {
     std::unique_ptr<QDialog> dialog;
+    Query *list = nullptr;
     Query *query = nullptr;
     DataGrid *grid = nullptr;
     QLineEdit *name = nullptr;
     QGroupBox *group = nullptr;
-    QString dumpSql;   // key|name of the rows the list shows, by key
-    QString nextKeySql; // the key the next insert gets
-    int idColumn = -1; // grid column that shows the key
+    Shape shape{};
 };
 } // namespace
 
@@ -67,49 +116,44 @@ class TestRegistries : public QObject {
 
     QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
 
-    Window open(const QString &which)
+    // A registry window; shown and its list read unless `show` is false.
+    Window open(const QString &which, bool show = true)
     {
         Window w;
         if (which == "organize") {
             auto *f = new TOrganizeFrm(&conn);
             w.dialog.reset(f);
-            w.query = &f->DataQr;
-            w.grid = child<DataGrid>(f, "cxGrid1DBTableView1");
-            w.name = child<QLineEdit>(f, "cxDBTextEdit1");
-            w.group = child<QGroupBox>(f, "cxGroupBox1");
-            w.dumpSql = "select concat(org_id, '|', ifnull(org_full_name, 'NULL')) from organize_list order by org_id";
-            w.nextKeySql = "select max(org_id) + 1 from organize_list";
-            w.idColumn = 0;
+            w.list = w.query = &f->DataQr;
         } else if (which == "depart") {
             auto *f = new TDepartFrm(&conn);
             w.dialog.reset(f);
+            w.list = &f->OrgQr;
             w.query = &f->SubQr;
-            w.grid = child<DataGrid>(f, "cxGrid2DBTableView1");
-            w.name = child<QLineEdit>(f, "cxDBTextEdit4");
-            w.group = child<QGroupBox>(f, "cxGroupBox3");
-            w.dumpSql = "select concat(org_sub_id, '|', ifnull(org_sub_full_name, 'NULL')) from organize_sub_list"
-                        " where org_id = 1 order by org_sub_id";
-            w.nextKeySql = "select max(org_sub_id) + 1 from organize_sub_list";
-            w.idColumn = 0;
         } else {
             auto *f = new TRegistFrm(&conn);
             w.dialog.reset(f);
-            w.query = &f->UserQr;
-            w.grid = child<DataGrid>(f, "cxGrid1DBTableView1");
-            w.name = child<QLineEdit>(f, "cxDBTextEdit2");
-            w.group = child<QGroupBox>(f, "cxGroupBox2");
-            w.dumpSql = "select concat(user_id, '|', ifnull(user_fullname, 'NULL')) from user_regist order by user_id";
-            w.nextKeySql = "select max(user_id) + 1 from user_regist";
+            w.list = w.query = &f->UserQr;
         }
-        w.dialog->show();
-        if (!QTest::qWaitForWindowExposed(w.dialog.get()))
+        w.shape = *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const Shape &s) { return which == s.which; });
+        w.grid = child<DataGrid>(w.dialog.get(), w.shape.grid);
+        w.name = child<QLineEdit>(w.dialog.get(), w.shape.name);
+        w.group = child<QGroupBox>(w.dialog.get(), w.shape.group);
+        if (!show)
+            return w;
+        if (!shown(w.dialog.get()))
             qFatal("window not shown");
         if (which == "depart") // the buttons wait for an organisation to be clicked
-            clickCell(child<DataGrid>(w.dialog.get(), "cxGrid1DBTableView1"), 0);
+            clickCell(firstGrid(w.dialog.get()), 0);
         return w;
     }
 
-    QStringList dump(const Window &w) { return sql(w.dumpSql).split(u'\n', Qt::SkipEmptyParts); }
+    QStringList dump(const Window &w) { return sql(w.shape.dumpSql).split(u'\n', Qt::SkipEmptyParts); }
+
+    // Stored columns of a member, joined by "|".
+    QString member(int userId, const QString &columns)
+    {
+        return sql(QStringLiteral("select concat_ws('|', %1) from user_regist where user_id = %2").arg(columns).arg(userId));
+    }
 
 private slots:
     void initTestCase()
@@ -155,7 +199,7 @@ private slots:
         MessageRecorder messages;
         Window w = open(window);
         const QStringList before = dump(w);
-        const QString nextKey = sql(w.nextKeySql);
+        const QString nextKey = sql(w.shape.nextKeySql);
         const int rowsBefore = w.grid->model()->rowCount();
         QString renamedFrom;
         for (const QString &a : actions) {
@@ -182,8 +226,8 @@ private slots:
             const QString name = outcome.section(u' ', 1);
             expected << nextKey + u'|' + (name.isEmpty() ? QStringLiteral("NULL") : name);
             ++rows;
-            if (w.idColumn >= 0) // the new key shows at once
-                QCOMPARE(w.grid->cellText(rows - 1, w.idColumn), nextKey);
+            if (w.shape.idColumn >= 0) // the new key shows at once
+                QCOMPARE(w.grid->cellText(rows - 1, w.shape.idColumn), nextKey);
         } else if (outcome.startsWith("renamed")) {
             const int row = outcome.section(u' ', 1).toInt();
             expected[row] = expected[row].section(u'|', 0, 0) + u'|' + renamedFrom + typed;
@@ -236,13 +280,59 @@ private slots:
         QCOMPARE(dump(w).size(), before.size() + 1);
     }
 
+    // While the list is read the window answers: what would write a row or read again waits, the
+    // edit group stays closed, Esc stops the read and leaves the window open. Read again, the
+    // first row is current as before.
+    void readingTheList_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("waiting"); // buttons disabled while the list is read
+        const QStringList bar{"btnAdd", "btnEdit", "btnSave"};
+        QTest::newRow("organisations") << "organize" << bar;
+        QTest::newRow("work groups") << "depart" << bar;
+        QTest::newRow("members") << "regist" << bar + QStringList{"cxButton1"};
+    }
+    void readingTheList()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, waiting);
+        MessageRecorder messages;
+        Window w = open(window, false);
+        QDialog *f = w.dialog.get();
+        TableLock lock(params.database, QLatin1String(w.shape.listTable)); // the read waits on it
+        QVERIFY(lock.isLocked());
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        auto *status = child<ReadStatus>(f, "readStatus");
+        QVERIFY(status->isVisible());
+        QVERIFY(w.list->isReading());
+        for (const QString &b : waiting)
+            QVERIFY2(!ownEnabled(f, b.toLatin1()), qPrintable(b));
+        QVERIFY(!w.group->isEnabled());
+        QTest::keyClick(firstGrid(f), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!status->isActive(), 5000);
+        QVERIFY(f->isVisible()); // Esc stopped the read, it did not close the window
+        QVERIFY(!w.list->isReading());
+        QCOMPARE(firstGrid(f)->model()->rowCount(), 0); // nothing was read before
+        for (const QString &b : waiting)
+            QVERIFY2(ownEnabled(f, b.toLatin1()), qPrintable(b));
+        QVERIFY(lock.release());
+
+        f->hide();
+        QVERIFY(shown(f));
+        QCOMPARE(w.list->currentRow(), 0);
+        QCOMPARE(w.name->text(), dump(w).first().section(u'|', 1));
+        QVERIFY(!w.group->isEnabled());
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
     void workGroupsOfAnOrganisationWithoutAny()
     {
         MessageRecorder messages;
         TDepartFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *orgs = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *orgs = firstGrid(&f);
         auto *groups = child<DataGrid>(&f, "cxGrid2DBTableView1");
         // Screen readers tell the inner box from the outer one by its own caption.
         for (const auto &[box, name] : {std::pair("cxGroupBox2", "รายละเอียด"), std::pair("cxGroupBox3", "ข้อมูล")})
@@ -266,9 +356,8 @@ private slots:
     {
         MessageRecorder messages;
         TDepartFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *orgs = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *orgs = firstGrid(&f);
         auto *groups = child<DataGrid>(&f, "cxGrid2DBTableView1");
         auto *label1 = child<QLabel>(&f, "txtText1");
         auto *label2 = child<QLabel>(&f, "txtText2");
@@ -315,9 +404,8 @@ private slots:
         QFETCH(QStringList, names);
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *grid = firstGrid(&f);
         QCOMPARE(grid->model()->rowCount(), 4);
         type(child<QLineEdit>(&f, "txtSearch"), text);
         click(&f, "cxButton1");
@@ -331,9 +419,8 @@ private slots:
     {
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *grid = firstGrid(&f);
         auto *org = child<LookupCombo>(&f, "cxDBLookupComboBox1");
         auto *sub = child<LookupCombo>(&f, "cxDBLookupComboBox2");
         // Only the rights levels in use are offered; the role word takes free text too.
@@ -356,12 +443,10 @@ private slots:
         QCOMPARE(items(sub), (QStringList{"กองช่าง", "กองคลัง"}));
         QCOMPARE(sub->currentIndex(), -1); // the stored work group is not one of them
         click(&f, "btnSave");
-        QCOMPARE(sql("select concat(org_id, '|', org_sub_id) from user_regist where user_id = 1"), QStringLiteral("2|1"));
+        QCOMPARE(member(1, "org_id, org_sub_id"), QStringLiteral("2|1"));
 
-        click(&f, "btnEdit");
-        choose(sub, QStringLiteral("กองคลัง"));
-        click(&f, "btnSave");
-        QCOMPARE(sql("select concat(org_id, '|', org_sub_id) from user_regist where user_id = 1"), QStringLiteral("2|4"));
+        editAndSave(&f, [&] { choose(sub, QStringLiteral("กองคลัง")); });
+        QCOMPARE(member(1, "org_id, org_sub_id"), QStringLiteral("2|4"));
         QCOMPARE(messages.texts(), QStringList());
     }
 
@@ -369,9 +454,8 @@ private slots:
     {
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *grid = firstGrid(&f);
         auto *password = child<QLineEdit>(&f, "cxDBTextEdit7");
         // The stored value never shows; a hint tells that there is one.
         QCOMPARE(password->text(), QString());
@@ -380,12 +464,12 @@ private slots:
         clickCell(grid, 3);
         QCOMPARE(password->placeholderText(), QString());
 
-        QVERIFY(PasswordHash::verify("old-secret", sql("select password from user_regist where user_id = 1")));
+        QVERIFY(PasswordHash::verify("old-secret", member(1, "password")));
         clickCell(grid, 0);
         click(&f, "btnEdit");
         type(password, "new-secret");
         clickCell(grid, 1); // moving on writes the member, with the hash
-        const QString stored = sql("select password from user_regist where user_id = 1");
+        const QString stored = member(1, "password");
         QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
         QVERIFY(PasswordHash::verify("new-secret", stored));
         QVERIFY(!PasswordHash::verify("old-secret", stored));
@@ -393,11 +477,9 @@ private slots:
         // Saving a member without touching the password keeps what is stored.
         clickCell(grid, 0);
         QCOMPARE(password->text(), QString());
-        click(&f, "btnEdit");
-        type(child<QLineEdit>(&f, "cxDBTextEdit5"), "1");
-        click(&f, "btnSave");
-        QCOMPARE(sql("select password from user_regist where user_id = 1"), stored);
-        QCOMPARE(sql("select password from user_regist where user_id = 2"), QStringLiteral("pw2"));
+        editAndSave(&f, [&] { type(child<QLineEdit>(&f, "cxDBTextEdit5"), "1"); });
+        QCOMPARE(member(1, "password"), stored);
+        QCOMPARE(member(2, "password"), QStringLiteral("pw2"));
         QCOMPARE(messages.texts(), QStringList());
     }
 
@@ -405,15 +487,11 @@ private slots:
     {
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
-        QCOMPARE(sql("select password from user_regist where user_id = 2"), QStringLiteral("pw2"));
-        clickCell(grid, 1);
-        click(&f, "btnEdit");
-        type(child<QLineEdit>(&f, "cxDBTextEdit5"), "9");
-        click(&f, "btnSave");
-        const QString stored = sql("select password from user_regist where user_id = 2");
+        QVERIFY(shown(&f));
+        QCOMPARE(member(2, "password"), QStringLiteral("pw2"));
+        clickCell(firstGrid(&f), 1);
+        editAndSave(&f, [&] { type(child<QLineEdit>(&f, "cxDBTextEdit5"), "9"); });
+        const QString stored = member(2, "password");
         QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
         QVERIFY(PasswordHash::verify("pw2", stored));
         QCOMPARE(messages.texts(), QStringList());
@@ -423,8 +501,7 @@ private slots:
     {
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(shown(&f));
         auto *password = child<QLineEdit>(&f, "cxDBTextEdit7");
         auto *cid = child<QLineEdit>(&f, "cxDBTextEdit1");
         click(&f, "btnAdd");
@@ -446,9 +523,8 @@ private slots:
     {
         MessageRecorder messages;
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        auto *grid = child<DataGrid>(&f, "cxGrid1DBTableView1");
+        QVERIFY(shown(&f));
+        auto *grid = firstGrid(&f);
         // Both sides go through the same QPixmap round trip, so the premultiplied-alpha rounding
         // of this processor is the same on each; never compare with a converted file's pixels.
         auto iconImage = [&](int row, int col) {
@@ -468,13 +544,13 @@ private slots:
         QCOMPARE(iconImage(2, 1), fileImage("member_casual"));
 
         clickCell(grid, 0);
-        click(&f, "btnEdit");
-        choose(child<QComboBox>(&f, "cxDBComboBox2"), "N");
-        auto *role = child<QComboBox>(&f, "cxDBComboBox1");
-        role->lineEdit()->selectAll();
-        type(role->lineEdit(), "guest"); // a word of its own: no icon
-        click(&f, "btnSave");
-        QCOMPARE(sql("select concat(user_status, '|', user_chk) from user_regist where user_id = 1"), QStringLiteral("N|guest"));
+        editAndSave(&f, [&] {
+            choose(child<QComboBox>(&f, "cxDBComboBox2"), "N");
+            auto *role = child<QComboBox>(&f, "cxDBComboBox1");
+            role->lineEdit()->selectAll();
+            type(role->lineEdit(), "guest"); // a word of its own: no icon
+        });
+        QCOMPARE(member(1, "user_status, user_chk"), QStringLiteral("N|guest"));
         QCOMPARE(iconImage(0, 2), red);
         QVERIFY(iconImage(0, 1).isNull());
         QCOMPARE(messages.texts(), QStringList());
@@ -491,22 +567,17 @@ private slots:
         file.close();
         {
             TRegistFrm f(&conn);
-            f.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&f));
-            clickCell(child<DataGrid>(&f, "cxGrid1DBTableView1"), 1);
-            click(&f, "btnEdit");
-            child<PictureBox>(&f, "cxDBImage1")->loadFile(file.fileName()); // the menu's "load from file"
-            click(&f, "btnSave");
+            QVERIFY(shown(&f));
+            clickCell(firstGrid(&f), 1);
+            // The menu's "load from file".
+            editAndSave(&f, [&] { child<PictureBox>(&f, "cxDBImage1")->loadFile(file.fileName()); });
         }
-        QCOMPARE(sql("select hex(user_img) = '" + QString::fromLatin1(png.toHex().toUpper())
-                     + "' from user_regist where user_id = 2"),
-                 QStringLiteral("1"));
+        QCOMPARE(member(2, "hex(user_img) = '" + QString::fromLatin1(png.toHex().toUpper()) + "'"), QStringLiteral("1"));
         TRegistFrm f(&conn);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(shown(&f));
         auto *picture = child<PictureBox>(&f, "cxDBImage1");
         QVERIFY(picture->isEmpty());
-        clickCell(child<DataGrid>(&f, "cxGrid1DBTableView1"), 1);
+        clickCell(firstGrid(&f), 1);
         QCOMPARE(picture->data(), png);
         QCOMPARE(messages.texts(), QStringList());
     }

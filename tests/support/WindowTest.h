@@ -2,6 +2,7 @@
 // Driving a real window from a test as a user does: find its controls by name, click buttons and
 // grid cells, type, and choose in drop-downs with the keyboard.
 
+#include "platform/db/ReadTask.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/ReadStatus.h"
 
@@ -22,12 +23,19 @@ T *child(QWidget *window, const char *name)
     return c;
 }
 
-// Lists are read off the window's thread: waits until the window reads none.
+// Lists are read off the window's thread: waits until the window reads none, neither a list it
+// shows the progress of nor a read of its own without one (a count).
+inline bool reading(QWidget *window)
+{
+    const QList<ReadStatus *> shown = window->findChildren<ReadStatus *>();
+    const QList<ReadTask *> tasks = window->findChildren<ReadTask *>(); // ended ones wait to be deleted
+    return std::any_of(shown.begin(), shown.end(), [](ReadStatus *r) { return r->isActive(); })
+        || std::any_of(tasks.begin(), tasks.end(), [](ReadTask *t) { return t->isRunning(); });
+}
+
 inline void settle(QWidget *window, int timeoutMs = 60000)
 {
-    const QList<ReadStatus *> reads = window->findChildren<ReadStatus *>();
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(reads.begin(), reads.end(), [](ReadStatus *r) { return r->isActive(); }),
-                             timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!reading(window), timeoutMs);
 }
 
 // Clicks a button and waits for the reads it started.

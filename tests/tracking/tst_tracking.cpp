@@ -12,6 +12,7 @@
 #include "platform/widgets/NullableDateEdit.h"
 #include "platform/widgets/ReadStatus.h"
 #include "platform/charts/ChartView.h"
+#include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -32,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <mysql.h>
 #include <unistd.h>
 
 namespace {
@@ -447,13 +447,8 @@ private slots:
         const QList<QStringList> chartsBefore = chartRows();
         messages.clear();
 
-        // The server's full account: the desk account may not lock tables.
-        TestDb::Params admin = TestDb::server();
-        admin.database = params.database;
-        Connection locker;
-        TestDb::configure(locker, admin);
-        locker.open();
-        QCOMPARE(mysql_query(locker.handle(), "LOCK TABLES data_inc WRITE"), 0);
+        TableLock lock(params.database, QStringLiteral("data_inc"));
+        QVERIFY(lock.isLocked());
         setRange(w.get(), QDate(2024, 1, 1), QDate(2024, 12, 31));
         QTest::mouseClick(child<QPushButton>(w.get(), "cxButton1"), Qt::LeftButton); // returns while it reads
         auto *status = child<ReadStatus>(w.get(), "readStatus");
@@ -489,7 +484,7 @@ private slots:
                                                              " WHERE info LIKE '%show_check_all%' AND id <> CONNECTION_ID()"))
                                       .trimmed(),
                                   QStringLiteral("0"), 5000);
-        QCOMPARE(mysql_query(locker.handle(), "UNLOCK TABLES"), 0);
+        QVERIFY(lock.release());
 
         child<QLineEdit>(w.get(), "txtSearch")->clear();
         WindowTest::click(w.get(), "cxButton1");
