@@ -44,6 +44,12 @@ public:
         return double(qMax(m_worst, pending)) / 1e6;
     }
     void stop() { m_timer.stop(); }
+    // Goes on after a pause that is not the program's own (a screenshot), without counting it.
+    void resume()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start();
+    }
 
 private:
     int m_interval;

@@ -171,9 +171,10 @@ void TComeInFrm::countList()
     m_count->openAsync();
 }
 
-void TComeInFrm::readList()
+// A new statement is handed to the read, so a cancel or a failure brings back the rows shown before.
+void TComeInFrm::readList(const QString &sql)
 {
-    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1);
+    m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1, sql);
 }
 
 bool TComeInFrm::hasRight()
@@ -211,10 +212,8 @@ void TComeInFrm::cxButton1Click()
         }
         const QString text = ui.txtSearch->text(); // as typed: spaces are a search too
         const QString sql = IntakeStatements::searchList(ui.cxCheckBox1->isChecked(), !text.isEmpty());
-        if (ListQr.sql() != sql)
-            ListQr.setSql(sql); // the same statement keeps its rows until the new ones come
         ListQr.setParam(QStringLiteral("pattern"), IntakeStatements::searchPattern(text));
-        readList();
+        readList(sql);
     });
 }
 

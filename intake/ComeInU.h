@@ -61,7 +61,7 @@ private:
     void showCount(qint64 rows);
     void countList();
     bool hasRight();
-    void readList();
+    void readList(const QString &sql = {});
     void setupList();
     void setupBindings();
 

@@ -24,6 +24,7 @@
 namespace {
 QString outDir;
 QElapsedTimer g_clock;
+Bench::LoopLateness *g_lateness = nullptr;
 
 class PrintedMessages : public MessageSink {
 public:
@@ -45,9 +46,12 @@ void wait(int ms)
     loop.exec();
 }
 
+// The grab and the file's writing are the watcher's time, not the window's: not counted as lateness.
 void screenshot(const QString &name, const QString &what)
 {
+    g_lateness->stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(outDir + u'/' + name + ".png");
+    g_lateness->resume();
     PrintedMessages::say(name + ".png: " + what);
 }
 } // namespace
@@ -55,6 +59,7 @@ void screenshot(const QString &name, const QString &what)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    g_clock.start();
     const QStringList a = app.arguments();
     if (a.size() < 9) {
         std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO OUTDIR\n", argv[0]);
@@ -87,11 +92,12 @@ int main(int argc, char **argv)
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
     };
     Bench::LoopLateness lateness;
+    g_lateness = &lateness;
     lateness.start();
     wait(300);
     screenshot(QStringLiteral("0-before"), QStringLiteral("the window, range set"));
 
-    g_clock.start();
+    g_clock.restart();
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButton1")), Qt::LeftButton);
     PrintedMessages::say(QStringLiteral("pressed ประมวลผลข้อมูล"));
     Bench::waitFor([&] { return grid->model()->rowCount() > 0 || !w.isBusy(); });
