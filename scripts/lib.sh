@@ -63,12 +63,14 @@ VELMORA_DB_PASSWORD=$4
 ENV
 }
 
-# Initialises a server's data folder: DATADIR LOG [mariadb-install-db options...].
+# Initialises a server's data folder: DATADIR TMPDIR LOG [mariadb-install-db options...].
+# TMPDIR, the server's own: a server starting meanwhile with /tmp as its temporary folder would
+# delete the bootstrap's temporary tables there as leftovers, and the install fails.
 # --force: a machine without /etc/hosts cannot resolve its own name; the servers only ever listen
 # on 127.0.0.1 and their socket, so the name does not matter.
 install_db() {
-  local data=$1 log=$2; shift 2
-  "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" "$@" \
+  local data=$1 tmp=$2 log=$3; shift 3
+  "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" --tmpdir="$tmp" "$@" \
     --auth-root-authentication-method=socket --skip-test-db --force >"$log" 2>&1 \
     || { cat "$log" >&2; exit 1; }
 }
