@@ -12,8 +12,10 @@ desks=${1:-24}; seconds=${2:-600}
 work=${3:-$(mktemp -d /tmp/velmora-cluster-day.XXXXXX)}
 tool=$build/bench-cluster-day
 [ -x "$tool" ] || { echo "missing $tool: run scripts/build first" >&2; exit 1; }
+# The cluster's nodes may keep their files outside WORKDIR (as root, in a folder their user owns):
+# removing the cluster takes those too.
 cleanup() { "$root/scripts/db" cluster stop "$work/cluster" || true; "$root/scripts/db" stop "$work/single" || true
-            [ -n "${3:-}" ] || rm -rf "$work"; }
+            [ -n "${3:-}" ] || { "$root/scripts/db" cluster remove "$work/cluster" || true; rm -rf "$work"; }; }
 trap cleanup EXIT
 
 "$root/scripts/db" cluster start "$work/cluster" 3 >/dev/null
