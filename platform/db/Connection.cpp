@@ -47,53 +47,27 @@ void Connection::setSilenceSeconds(int seconds)
         m_link->limitMs = qint64(qMax(1, seconds)) * 1000;
 }
 
-void Connection::setServer(const QString &server)
+// An equal value changes nothing; another one is for the next open(), so an open link closes.
+template <class T>
+void Connection::changeClosing(T &setting, const T &value)
 {
-    if (server == m_settings.server)
+    if (value == setting)
         return;
     closeIfOpen();
-    m_settings.server = server;
+    setting = value;
 }
 
-void Connection::setPort(int port)
-{
-    if (port == m_settings.port)
-        return;
-    closeIfOpen();
-    m_settings.port = port;
-}
+void Connection::setServer(const QString &server) { changeClosing(m_settings.server, server); }
 
-void Connection::setUsername(const QString &username)
-{
-    if (username == m_settings.username)
-        return;
-    closeIfOpen();
-    m_settings.username = username;
-}
+void Connection::setPort(int port) { changeClosing(m_settings.port, port); }
 
-void Connection::setPassword(const QString &password)
-{
-    if (password == m_settings.password)
-        return;
-    closeIfOpen();
-    m_settings.password = password;
-}
+void Connection::setUsername(const QString &username) { changeClosing(m_settings.username, username); }
 
-void Connection::setTlsMode(TlsMode mode)
-{
-    if (mode == m_settings.tlsMode)
-        return;
-    closeIfOpen();
-    m_settings.tlsMode = mode;
-}
+void Connection::setPassword(const QString &password) { changeClosing(m_settings.password, password); }
 
-void Connection::setTlsCa(const QString &caFile)
-{
-    if (caFile == m_settings.tlsCa)
-        return;
-    closeIfOpen();
-    m_settings.tlsCa = caFile;
-}
+void Connection::setTlsMode(TlsMode mode) { changeClosing(m_settings.tlsMode, mode); }
+
+void Connection::setTlsCa(const QString &caFile) { changeClosing(m_settings.tlsCa, caFile); }
 
 void Connection::setDatabase(const QString &database)
 {
