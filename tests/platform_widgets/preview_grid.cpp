@@ -8,21 +8,15 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/ColumnFilterPopup.h"
 #include "platform/widgets/DataGrid.h"
+#include "tests/support/PreviewTool.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
-static void settle(int ms = 100)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+static void settle(int ms = 100) { PreviewTool::wait(ms); }
 
 int main(int argc, char *argv[])
 {
