@@ -1,6 +1,8 @@
 #pragma once
-// What the window benchmarks share: how late the event loop answers, waiting on the event loop
-// for a condition, the peak memory.
+// What the benchmarks share: the connection their command line names, how late the event loop
+// answers, waiting on the event loop for a condition, the peak memory.
+
+#include "platform/db/Connection.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,10 +11,29 @@
 #include <QFile>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
 namespace Bench {
+
+// Points a connection at the server that five arguments name, HOST PORT USER PASSWORD DATABASE,
+// from args[first] on; not opened yet.
+inline void point(Connection &c, const QStringList &args, int first = 1)
+{
+    c.setServer(args.at(first));
+    c.setPort(args.at(first + 1).toInt());
+    c.setUsername(args.at(first + 2));
+    c.setPassword(args.at(first + 3));
+    c.setDatabase(args.at(first + 4));
+}
+
+// The same, opened (throws DbError when the server refuses).
+inline void connect(Connection &c, const QStringList &args, int first = 1)
+{
+    point(c, args, first);
+    c.open();
+}
 
 // A timer that measures its own lateness: it asks to be called every few milliseconds and keeps
 // the longest time beyond that it had to wait, i.e. the longest the event loop did not answer.

@@ -3,6 +3,8 @@
 // Prints one line per step with its wall time and the process's memory.
 //   bench-grid-ops HOST PORT USER PASSWORD DATABASE "SQL"
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
@@ -47,12 +49,7 @@ int main(int argc, char *argv[])
     }
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     Query q(&c);
     q.setSql(QString::fromUtf8(argv[6]));
     QElapsedTimer t;

@@ -2,6 +2,8 @@
 // memory; then times sortedRows on each named column (Thai collation for text).
 //   bench-million HOST PORT USER PASSWORD DATABASE "SQL" [COLUMN ...]
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -27,12 +29,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     Query q(&c);
     q.setSql(QString::fromUtf8(argv[6]));
     QElapsedTimer t;

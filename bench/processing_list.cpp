@@ -50,12 +50,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
+    Bench::connect(conn, a);
     const int runs = a.size() > 7 ? a.at(7).toInt() : 1;
 
     MessageRecorder messages; // a denial or an error must not wait for a click

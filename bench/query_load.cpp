@@ -1,6 +1,8 @@
 // Opens one statement through Query and prints the rows read, the wall time and the peak memory.
 //   bench-query-load HOST PORT USER PASSWORD DATABASE "SQL" [repeats]
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -17,12 +19,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     const int repeats = argc > 7 ? atoi(argv[7]) : 1;
     double best = 1e18;
     int rows = 0;

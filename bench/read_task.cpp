@@ -3,6 +3,8 @@
 // how long a window would not have answered.
 //   bench-read-task HOST PORT USER PASSWORD DATABASE "SQL"
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -46,12 +48,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     const QString sql = QString::fromUtf8(argv[6]);
 
     Query blocking(&c);

@@ -9,6 +9,7 @@
 #include "platform/widgets/ColumnFilterPopup.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/PreviewTool.h"
+#include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QStandardItemModel>
@@ -29,11 +30,7 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[7]);
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
+    TestDb::configure(c, TestDb::fromArguments(app.arguments()));
     c.open();
     Query q(&c);
     q.setSql(QString::fromUtf8(argv[6]));

@@ -57,12 +57,7 @@ int main(int argc, char **argv)
     }
     outDir = a.at(8);
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
+    Bench::connect(conn, a);
     PreviewTool::PrintedMessages messages(say);
 
     TSearchFrm w(&conn);
