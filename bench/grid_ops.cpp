@@ -43,20 +43,15 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL"))
         return 2;
-    }
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     Connection c;
     Bench::connect(c, app.arguments());
     Query q(&c);
-    q.setSql(QString::fromUtf8(argv[6]));
-    QElapsedTimer t;
-    t.start();
-    q.open();
-    std::printf("%-42s %9.1f ms   rss %7.0f MiB   rows %d\n", "Query::open (the list read)", t.nsecsElapsed() / 1e6,
-                rssMb(), q.recordCount());
+    const double openMs = Bench::openTimed(q, QString::fromUtf8(argv[6]));
+    std::printf("%-42s %9.1f ms   rss %7.0f MiB   rows %d\n", "Query::open (the list read)", openMs, rssMb(),
+                q.recordCount());
 
     DataGrid grid;
     grid.resize(1300, 700);

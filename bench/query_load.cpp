@@ -14,10 +14,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL [repeats]\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL [repeats]"))
         return 2;
-    }
     Connection c;
     Bench::connect(c, app.arguments());
     const int repeats = argc > 7 ? atoi(argv[7]) : 1;
@@ -25,11 +23,7 @@ int main(int argc, char *argv[])
     int rows = 0;
     for (int i = 0; i < repeats; ++i) {
         Query q(&c);
-        q.setSql(QString::fromUtf8(argv[6]));
-        QElapsedTimer t;
-        t.start();
-        q.open();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
+        best = qMin(best, Bench::openTimed(q, QString::fromUtf8(argv[6])));
         rows = q.recordCount();
     }
     rusage ru{};

@@ -51,10 +51,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     g_clock.start();
     const QStringList a = app.arguments();
-    if (a.size() < 9) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO OUTDIR\n", argv[0]);
+    if (!Bench::enoughArguments(a, 9, "HOST PORT USER PASSWORD DATABASE FROM TO OUTDIR"))
         return 2;
-    }
     outDir = a.at(8);
     Connection conn;
     Bench::connect(conn, a);
