@@ -421,6 +421,19 @@ void Connection::raiseError()
     raiseError(mysql_errno(m_handle), Tis620::decode(QByteArray(mysql_error(m_handle))));
 }
 
+// The link is gone: its session is remembered (it may live on at its server until it is ended
+// there), and the next use opens again.
+void Connection::dropLostLink()
+{
+    if (m_handle) {
+        m_lostSession = m_threadId;
+        m_lostNode = m_node;
+        m_lostBoot = m_boot;
+    }
+    closeIfOpen();
+    m_lost = true;
+}
+
 void Connection::raiseError(unsigned code, const QString &text)
 {
     const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
@@ -430,26 +443,14 @@ void Connection::raiseError(unsigned code, const QString &text)
         code = CR_SERVER_LOST;
     if (m_link && m_link->tripped) {
         // The watchdog ended a silent link: whatever the call reports, silence is the cause.
-        if (m_handle) {
-            m_lostSession = m_threadId;
-            m_lostNode = m_node;
-            m_lostBoot = m_boot;
-        }
-        closeIfOpen();
-        m_lost = true;
+        dropLostLink();
         throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
     }
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
         || code == CR_CONN_HOST_ERROR || code == CR_SSL_CONNECTION_ERROR) {
         // Over TLS a link the server dropped first reads as a TLS error ("unexpected eof").
         // The session may live on at the server (a quiet link): it is ended at the next open.
-        if (m_handle) {
-            m_lostSession = m_threadId;
-            m_lostNode = m_node;
-            m_lostBoot = m_boot;
-        }
-        closeIfOpen();
-        m_lost = true;
+        dropLostLink();
         throw DbError(lostText(shown), code);
     }
     if (code == kDataTooLong)
