@@ -1,6 +1,11 @@
 #pragma once
-// What the window benchmarks share: how late the event loop answers, waiting on the event loop
-// for a condition, the peak memory.
+// What the benchmarks share: their command line and the connection it names, how late the event
+// loop answers, waiting on the event loop for a condition or a list, the peak memory, the
+// message that ends a run.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Messages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,10 +14,40 @@
 #include <QFile>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 namespace Bench {
+
+// False, with the usage line printed, when the command line has fewer than `count` words (the
+// program's name counted).
+inline bool enoughArguments(const QStringList &args, int count, const char *usage)
+{
+    if (args.size() >= count)
+        return true;
+    std::fprintf(stderr, "usage: %s %s\n", qPrintable(args.value(0)), usage);
+    return false;
+}
+
+// Points a connection at the server that five arguments name, HOST PORT USER PASSWORD DATABASE,
+// from args[first] on; not opened yet.
+inline void point(Connection &c, const QStringList &args, int first = 1)
+{
+    c.setServer(args.at(first));
+    c.setPort(args.at(first + 1).toInt());
+    c.setUsername(args.at(first + 2));
+    c.setPassword(args.at(first + 3));
+    c.setDatabase(args.at(first + 4));
+}
+
+// The same, opened (throws DbError when the server refuses).
+inline void connect(Connection &c, const QStringList &args, int first = 1)
+{
+    point(c, args, first);
+    c.open();
+}
 
 // A timer that measures its own lateness: it asks to be called every few milliseconds and keeps
 // the longest time beyond that it had to wait, i.e. the longest the event loop did not answer.
@@ -75,6 +110,38 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 600000)
     poll.start();
     loop.exec();
     return done();
+}
+
+// Waits until a list has been read to its end (calling `poll` on each look), then lets the grid
+// lay out and paint it.
+inline void waitForList(const Query &list, const std::function<void()> &poll = {})
+{
+    waitFor([&] {
+        if (poll)
+            poll();
+        return !list.isReading();
+    });
+    QCoreApplication::processEvents();
+}
+
+// Reads a statement through the query; the milliseconds it took.
+inline double openTimed(Query &q, const QString &sql)
+{
+    q.setSql(sql);
+    QElapsedTimer t;
+    t.start();
+    q.open();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// A message box the run would have shown (a denial, an error) ends it: true, with the message
+// printed.
+inline bool stoppedByMessage(const MessageRecorder &messages)
+{
+    if (messages.entries.isEmpty())
+        return false;
+    std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+    return true;
 }
 
 // Peak resident memory of this process so far, in MiB.

@@ -4,6 +4,8 @@
 //                                                                 written in, for the mariadb client
 
 #include "platform/charts/ChartView.h"
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "tracking/ChartStatements.h"
@@ -34,12 +36,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     const QDate from = QDate::fromString(QString::fromLatin1(argv[6]), Qt::ISODate);
     const QDate to = QDate::fromString(QString::fromLatin1(argv[7]), Qt::ISODate);
 

@@ -3,6 +3,8 @@
 // Prints one line per step with its wall time and the process's memory.
 //   bench-grid-ops HOST PORT USER PASSWORD DATABASE "SQL"
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
@@ -41,25 +43,15 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL"))
         return 2;
-    }
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     Query q(&c);
-    q.setSql(QString::fromUtf8(argv[6]));
-    QElapsedTimer t;
-    t.start();
-    q.open();
-    std::printf("%-42s %9.1f ms   rss %7.0f MiB   rows %d\n", "Query::open (the list read)", t.nsecsElapsed() / 1e6,
-                rssMb(), q.recordCount());
+    const double openMs = Bench::openTimed(q, QString::fromUtf8(argv[6]));
+    std::printf("%-42s %9.1f ms   rss %7.0f MiB   rows %d\n", "Query::open (the list read)", openMs, rssMb(),
+                q.recordCount());
 
     DataGrid grid;
     grid.resize(1300, 700);

@@ -6,6 +6,8 @@
 //       COUNT saves of step 1's note on handling records OFFSET.., each named for history when
 //       STAMP is 1; prints the mean time of one save.
 
+#include "BenchSupport.h"
+
 #include "complaint/EarlierComplaints.h"
 #include "complaint/HistoryStamp.h"
 #include "complaint/HistoryStatements.h"
@@ -36,12 +38,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Connection conn;
-    conn.setServer(a.at(2));
-    conn.setPort(a.at(3).toInt());
-    conn.setUsername(a.at(4));
-    conn.setPassword(a.at(5));
-    conn.setDatabase(a.at(6));
-    conn.open();
+    Bench::connect(conn, a, 2);
 
     if (a.at(1) == u"lookup") {
         const int reps = a.at(7).toInt();

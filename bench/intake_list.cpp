@@ -21,17 +21,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]\n", argv[0]);
+    if (!Bench::enoughArguments(a, 7, "HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]"))
         return 2;
-    }
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
+    Bench::connect(conn, a);
     const int runs = a.size() > 7 ? a.at(7).toInt() : 1;
 
     MessageRecorder messages; // a denial or an error must not wait for a click
@@ -49,12 +42,10 @@ int main(int argc, char **argv)
             lateness.start();
             w.show(); // starts reading the list
             qint64 first = -1;
-            Bench::waitFor([&] {
+            Bench::waitForList(w.ListQr, [&] {
                 if (first < 0 && grid->model()->rowCount() > 0)
                     first = t.elapsed();
-                return !w.ListQr.isReading();
             });
-            app.processEvents(); // first layout and paint of the whole list
             const double late = lateness.worstMs();
             rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
             const qint64 usable = t.elapsed();
@@ -62,10 +53,8 @@ int main(int argc, char **argv)
                         static_cast<long long>(built), rows, static_cast<long long>(first), late);
             std::fflush(stdout);
         }
-        if (!messages.entries.isEmpty()) {
-            std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+        if (Bench::stoppedByMessage(messages))
             return 1;
-        }
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // memory; then times sortedRows on each named column (Thai collation for text).
 //   bench-million HOST PORT USER PASSWORD DATABASE "SQL" [COLUMN ...]
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -22,28 +24,18 @@ static double peakMb()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL [COLUMN ...]\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL [COLUMN ...]"))
         return 2;
-    }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     Query q(&c);
-    q.setSql(QString::fromUtf8(argv[6]));
-    QElapsedTimer t;
-    t.start();
-    q.open();
-    const double openMs = t.nsecsElapsed() / 1e6;
+    const double openMs = Bench::openTimed(q, QString::fromUtf8(argv[6]));
     std::printf("rows=%d open_ms=%.0f peak_rss_mb=%.1f\n", q.recordCount(), openMs, peakMb());
     const QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
     for (int i = 7; i < argc; ++i) {
         const int col = q.fieldIndex(QString::fromUtf8(argv[i]));
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         const QVector<int> rows = q.sortedRows(col, Qt::AscendingOrder, thai);
         std::printf("sort %s: %.0f ms (%lld rows)\n", argv[i], t.nsecsElapsed() / 1e6, qlonglong(rows.size()));
     }

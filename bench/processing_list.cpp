@@ -45,17 +45,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", literalSql(a.at(2) == QLatin1String("all"), a.at(3)).toUtf8().constData());
         return 0;
     }
-    if (a.size() < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]\n", argv[0]);
+    if (!Bench::enoughArguments(a, 7, "HOST PORT USER PASSWORD DATABASE MEMBER_CID [RUNS]"))
         return 2;
-    }
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
+    Bench::connect(conn, a);
     const int runs = a.size() > 7 ? a.at(7).toInt() : 1;
 
     MessageRecorder messages; // a denial or an error must not wait for a click
@@ -67,8 +60,7 @@ int main(int argc, char **argv)
         Bench::LoopLateness lateness;
         lateness.start();
         w.show(); // starts reading the pending list
-        Bench::waitFor([&] { return !w.ListQr.isReading(); });
-        app.processEvents(); // first layout and paint of the list
+        Bench::waitForList(w.ListQr);
         const qint64 pending = t.elapsed();
         const int pendingRows = rows(w);
 
@@ -76,17 +68,14 @@ int main(int argc, char **argv)
         w.findChild<QLineEdit *>(QStringLiteral("txtSearch"))->clear();
         t.restart();
         w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
-        Bench::waitFor([&] { return !w.ListQr.isReading(); });
-        app.processEvents();
+        Bench::waitForList(w.ListQr);
         const qint64 all = t.elapsed();
         std::printf("pending_ms=%lld pending_rows=%d all_ms=%lld all_rows=%d late_ms=%.0f\n",
                     static_cast<long long>(pending), pendingRows, static_cast<long long>(all), rows(w),
                     lateness.worstMs());
         std::fflush(stdout);
-        if (!messages.entries.isEmpty()) {
-            std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+        if (Bench::stoppedByMessage(messages))
             return 1;
-        }
     }
     return 0;
 }

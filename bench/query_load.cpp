@@ -1,6 +1,8 @@
 // Opens one statement through Query and prints the rows read, the wall time and the peak memory.
 //   bench-query-load HOST PORT USER PASSWORD DATABASE "SQL" [repeats]
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -12,27 +14,16 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL [repeats]\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL [repeats]"))
         return 2;
-    }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     const int repeats = argc > 7 ? atoi(argv[7]) : 1;
     double best = 1e18;
     int rows = 0;
     for (int i = 0; i < repeats; ++i) {
         Query q(&c);
-        q.setSql(QString::fromUtf8(argv[6]));
-        QElapsedTimer t;
-        t.start();
-        q.open();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
+        best = qMin(best, Bench::openTimed(q, QString::fromUtf8(argv[6])));
         rows = q.recordCount();
     }
     rusage ru{};

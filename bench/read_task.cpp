@@ -3,6 +3,8 @@
 // how long a window would not have answered.
 //   bench-read-task HOST PORT USER PASSWORD DATABASE "SQL"
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -12,60 +14,27 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-// Measures the longest gap between the ticks of a 10 ms timer, minus the 10 ms.
-struct Lateness {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    Lateness()
-    {
-        timer.setInterval(10);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = qMax(worst, now - last - 10);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-    qint64 stop()
-    {
-        timer.stop();
-        return qMax<qint64>(worst, clock.elapsed() - last - 10);
-    }
-};
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE SQL\n", argv[0]);
+    if (!Bench::enoughArguments(app.arguments(), 7, "HOST PORT USER PASSWORD DATABASE SQL"))
         return 2;
-    }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
-    c.open();
+    Bench::connect(c, app.arguments());
     const QString sql = QString::fromUtf8(argv[6]);
 
     Query blocking(&c);
     blocking.setSql(sql);
     QElapsedTimer t;
     {
-        Lateness late;
+        Bench::LoopLateness late(10);
+        late.start();
         QCoreApplication::processEvents();
         t.start();
         blocking.open();
         const double ms = t.nsecsElapsed() / 1e6;
         QCoreApplication::processEvents();
-        std::printf("open: rows=%d total_ms=%.1f loop_late_ms=%lld\n", blocking.recordCount(), ms,
-                    static_cast<long long>(late.stop()));
+        std::printf("open: rows=%d total_ms=%.1f loop_late_ms=%.0f\n", blocking.recordCount(), ms, late.worstMs());
     }
 
     Query streamed(&c);
@@ -91,12 +60,13 @@ int main(int argc, char *argv[])
         ok = false;
         loop.quit();
     });
-    Lateness late;
+    Bench::LoopLateness late(10);
+    late.start();
     t.start();
     streamed.openAsync();
     loop.exec();
     const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("openAsync: rows=%d first_rows_ms=%.1f total_ms=%.1f chunks=%d longest_append_ms=%.1f loop_late_ms=%lld\n",
-                streamed.recordCount(), firstMs, ms, chunks, longestAppendMs, static_cast<long long>(late.stop()));
+    std::printf("openAsync: rows=%d first_rows_ms=%.1f total_ms=%.1f chunks=%d longest_append_ms=%.1f loop_late_ms=%.0f\n",
+                streamed.recordCount(), firstMs, ms, chunks, longestAppendMs, late.worstMs());
     return ok && streamed.recordCount() == blocking.recordCount() ? 0 : 1;
 }

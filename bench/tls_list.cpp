@@ -4,6 +4,8 @@
 //   bench-tls-list HOST PORT USER PASSWORD DATABASE MODE CA FROM TO RUNS
 //     MODE preferred|required|verify, CA a file or "-"
 
+#include "BenchSupport.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -28,11 +30,7 @@ int main(int argc, char **argv)
     }
     try {
         Connection conn;
-        conn.setServer(a.at(1));
-        conn.setPort(a.at(2).toInt());
-        conn.setUsername(a.at(3));
-        conn.setPassword(a.at(4));
-        conn.setDatabase(a.at(5));
+        Bench::point(conn, a);
         conn.setTlsMode(mode);
         conn.setTlsCa(a.at(7) == QLatin1String("-") ? QString() : a.at(7));
         QElapsedTimer t;

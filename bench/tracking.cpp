@@ -78,17 +78,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", literal(ChartStatements::statement(a.at(2).toInt()), a.at(3), a.at(4)).toUtf8().constData());
         return 0;
     }
-    if (a.size() < 8) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO [EXPORT_DIR]\n", argv[0]);
+    if (!Bench::enoughArguments(a, 8, "HOST PORT USER PASSWORD DATABASE FROM TO [EXPORT_DIR]"))
         return 2;
-    }
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
+    Bench::connect(conn, a);
 
     MessageRecorder messages;
     TSearchFrm w(&conn);
@@ -165,10 +158,8 @@ int main(int argc, char **argv)
         const qint64 exportMs = t.elapsed();
         app.processEvents();
         const double exportLate = lateness.worstMs();
-        if (!messages.entries.isEmpty()) {
-            std::fprintf(stderr, "message: %s\n", messages.last().toUtf8().constData());
+        if (Bench::stoppedByMessage(messages))
             return 1;
-        }
         std::printf("export_ms=%lld export_bytes=%lld export_late_ms=%.0f peak_mib=%.0f\n",
                     static_cast<long long>(exportMs),
                     static_cast<long long>(QFileInfo(Tracking::exportFileName()).size()), exportLate, Bench::peakMiB());

@@ -47,53 +47,27 @@ void Connection::setSilenceSeconds(int seconds)
         m_link->limitMs = qint64(qMax(1, seconds)) * 1000;
 }
 
-void Connection::setServer(const QString &server)
+// An equal value changes nothing; another one is for the next open(), so an open link closes.
+template <class T>
+void Connection::changeClosing(T &setting, const T &value)
 {
-    if (server == m_settings.server)
+    if (value == setting)
         return;
     closeIfOpen();
-    m_settings.server = server;
+    setting = value;
 }
 
-void Connection::setPort(int port)
-{
-    if (port == m_settings.port)
-        return;
-    closeIfOpen();
-    m_settings.port = port;
-}
+void Connection::setServer(const QString &server) { changeClosing(m_settings.server, server); }
 
-void Connection::setUsername(const QString &username)
-{
-    if (username == m_settings.username)
-        return;
-    closeIfOpen();
-    m_settings.username = username;
-}
+void Connection::setPort(int port) { changeClosing(m_settings.port, port); }
 
-void Connection::setPassword(const QString &password)
-{
-    if (password == m_settings.password)
-        return;
-    closeIfOpen();
-    m_settings.password = password;
-}
+void Connection::setUsername(const QString &username) { changeClosing(m_settings.username, username); }
 
-void Connection::setTlsMode(TlsMode mode)
-{
-    if (mode == m_settings.tlsMode)
-        return;
-    closeIfOpen();
-    m_settings.tlsMode = mode;
-}
+void Connection::setPassword(const QString &password) { changeClosing(m_settings.password, password); }
 
-void Connection::setTlsCa(const QString &caFile)
-{
-    if (caFile == m_settings.tlsCa)
-        return;
-    closeIfOpen();
-    m_settings.tlsCa = caFile;
-}
+void Connection::setTlsMode(TlsMode mode) { changeClosing(m_settings.tlsMode, mode); }
+
+void Connection::setTlsCa(const QString &caFile) { changeClosing(m_settings.tlsCa, caFile); }
 
 void Connection::setDatabase(const QString &database)
 {
@@ -447,6 +421,19 @@ void Connection::raiseError()
     raiseError(mysql_errno(m_handle), Tis620::decode(QByteArray(mysql_error(m_handle))));
 }
 
+// The link is gone: its session is remembered (it may live on at its server until it is ended
+// there), and the next use opens again.
+void Connection::dropLostLink()
+{
+    if (m_handle) {
+        m_lostSession = m_threadId;
+        m_lostNode = m_node;
+        m_lostBoot = m_boot;
+    }
+    closeIfOpen();
+    m_lost = true;
+}
+
 void Connection::raiseError(unsigned code, const QString &text)
 {
     const QString shown = text.isEmpty() ? QStringLiteral("Database error %1").arg(code) : text;
@@ -456,26 +443,14 @@ void Connection::raiseError(unsigned code, const QString &text)
         code = CR_SERVER_LOST;
     if (m_link && m_link->tripped) {
         // The watchdog ended a silent link: whatever the call reports, silence is the cause.
-        if (m_handle) {
-            m_lostSession = m_threadId;
-            m_lostNode = m_node;
-            m_lostBoot = m_boot;
-        }
-        closeIfOpen();
-        m_lost = true;
+        dropLostLink();
         throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
     }
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
         || code == CR_CONN_HOST_ERROR || code == CR_SSL_CONNECTION_ERROR) {
         // Over TLS a link the server dropped first reads as a TLS error ("unexpected eof").
         // The session may live on at the server (a quiet link): it is ended at the next open.
-        if (m_handle) {
-            m_lostSession = m_threadId;
-            m_lostNode = m_node;
-            m_lostBoot = m_boot;
-        }
-        closeIfOpen();
-        m_lost = true;
+        dropLostLink();
         throw DbError(lostText(shown), code);
     }
     if (code == kDataTooLong)

@@ -140,6 +140,10 @@ signals:
 
 private:
     void closeIfOpen();
+    // The setters' rule for a value the link was opened with.
+    template <class T>
+    void changeClosing(T &setting, const T &value);
+    void dropLostLink();
     // Connects to the first usable node, starting at `from` and going round the list.
     void connectFrom(int from);
     st_mysql *connectNode(const Node &node, unsigned timeoutSeconds, QString *why, unsigned *code,

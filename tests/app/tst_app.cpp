@@ -4,12 +4,12 @@
 #include "app/AppIcon.h"
 #include "app/MainU.h"
 #include "data/MyMDU.h"
-#include "data/SettingsFile.h"
 #include "data/SignedInUser.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/Ribbon.h"
 #include "signin/LoginU.h"
+#include "tests/support/SettingsFileSetup.h"
 #include "tests/support/TestDb.h"
 
 #include <QAccessible>
@@ -59,14 +59,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         params = TestDb::create(QStringLiteral("t_app"),
                                 {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")});
-        SettingsFile f(SettingsFile::defaultPath());
-        const QString s = QStringLiteral("setting2");
-        f.writeString(s, QStringLiteral("Server"), params.host);
-        f.writeString(s, QStringLiteral("Username"), params.user);
-        f.writeString(s, QStringLiteral("Password"), params.password);
-        f.writeString(s, QStringLiteral("Database"), params.database);
-        f.writeString(s, QStringLiteral("Port"), QString::number(params.port));
-        f.writeString(s, QStringLiteral("HIS"), QStringLiteral("VPN"));
+        TestDb::writeSettingsFile(params);
         dataModule = std::make_unique<TDataModule1>();
     }
 

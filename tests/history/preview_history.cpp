@@ -10,6 +10,7 @@
 #include "processing/StaffU.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"
+#include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,11 +30,7 @@ int main(int argc, char **argv)
     }
     const QStringList a = app.arguments();
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
+    TestDb::configure(conn, TestDb::fromArguments(a));
     conn.open();
     const QDir out(a.at(8));
 

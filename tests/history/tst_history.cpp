@@ -15,6 +15,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "tests/support/ComplaintList.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -33,6 +34,9 @@
 #include <memory>
 
 namespace H = HistoryStatements;
+using ComplaintList::clickComplaint;
+using ComplaintList::grid;
+using ComplaintList::rowOf;
 using WindowTest::child;
 
 namespace {
@@ -99,24 +103,6 @@ class TestHistory : public QObject {
         WindowTest::settle(w.get());
         return w;
     }
-    static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
-    template <class W>
-    static int rowOf(W *w, int id)
-    {
-        DataGrid *g = grid(w);
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            if (w->ListQr.value(g->sourceRow(r), w->ListQr.fieldIndex(QStringLiteral("id"))).toInt() == id)
-                return r;
-        return -1;
-    }
-    template <class W>
-    static void clickComplaint(W *w, int id)
-    {
-        const int row = rowOf(w, id);
-        QVERIFY2(row >= 0, qPrintable(QStringLiteral("complaint %1 is not listed").arg(id)));
-        WindowTest::clickCell(grid(w), row, 1);
-        QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), id);
-    }
     static void searchAll(QWidget *w)
     {
         child<QCheckBox>(w, "cxCheckBox1")->setChecked(true);
@@ -125,12 +111,6 @@ class TestHistory : public QObject {
     static void choose(QWidget *w, const char *combo, const QString &text)
     {
         WindowTest::choose(child<LookupCombo>(w, combo), text);
-    }
-    static void typeMemo(QWidget *w, const char *name, const QString &text)
-    {
-        auto *edit = child<QPlainTextEdit>(w, name);
-        edit->setFocus();
-        WindowTest::type(edit, text);
     }
     // Continue, continue: the step pages of complaint id.
     static void toSteps(TStaffFrm *w, int id)
@@ -185,7 +165,7 @@ private slots:
         const QByteArray date = QByteArray("txt") + letter + "_Date";
         const QByteArray memo = QByteArray("txt") + letter + "_Memo";
         child<NullableDateEdit>(w.get(), date.constData())->setDate(QDate(2024, 2, step));
-        typeMemo(w.get(), memo.constData(), QStringLiteral("ขั้นตอนที่ทำแล้ว"));
+        WindowTest::typeInto(w.get(), memo.constData(), QStringLiteral("ขั้นตอนที่ทำแล้ว"));
         if (endStatus)
             choose(w.get(), "txtEnd_Status", QStringLiteral("ดำเนินการแล้วเสร็จ ยุติเรื่อง"));
         const QByteArray save = "cxButton" + QByteArray::number(4 + step);
@@ -269,7 +249,7 @@ private slots:
         MessageRecorder messages;
         auto w = staff();
         toSteps(w.get(), 2);
-        typeMemo(w.get(), "txtA_Memo", QStringLiteral("ไม่ควรถูกบันทึก"));
+        WindowTest::typeInto(w.get(), "txtA_Memo", QStringLiteral("ไม่ควรถูกบันทึก"));
         sql(trigger);
         WindowTest::click(w.get(), "cxButton5");
         QCOMPARE(messages.entries.size(), 1);

@@ -8,6 +8,7 @@
 #include "platform/widgets/DataBinder.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
+#include "tests/support/ComplaintList.h"
 #include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
@@ -35,7 +36,13 @@ const QString kLevel3 = QStringLiteral("3333333333333");
 const QString kDenied = QStringLiteral("ไม่มีสิทธิในการลงรับเรื่องเรียน!!!");
 const QString kNoRight = QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!");
 
+using ComplaintList::clickComplaint;
+using ComplaintList::count;
+using ComplaintList::grid;
+using ComplaintList::listed;
+using ComplaintList::tabs;
 using WindowTest::child;
+using WindowTest::click;
 using WindowTest::pick;
 } // namespace
 
@@ -56,53 +63,7 @@ class TestIntake : public QObject {
         return w;
     }
 
-    static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
-    static QTabWidget *tabs(QWidget *w) { return child<QTabWidget>(w, "cxPageControl1"); }
-    static QString count(QWidget *w) { return child<QLabel>(w, "txtCount")->text(); }
-
-    // Complaint numbers in the order the list shows them.
-    static QList<int> listed(TComeInFrm *w)
-    {
-        QList<int> ids;
-        DataGrid *g = grid(w);
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            ids << w->ListQr.value(g->sourceRow(r), w->ListQr.fieldIndex(QStringLiteral("id"))).toInt();
-        return ids;
-    }
-
-    static void search(QWidget *w, const QString &text, bool all)
-    {
-        child<QLineEdit>(w, "txtSearch")->setText(text);
-        child<QCheckBox>(w, "cxCheckBox1")->setChecked(all);
-        QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
-        WindowTest::settle(w);
-    }
-
-    // Clicks the list row of a complaint, as the officer does.
-    static void clickComplaint(TComeInFrm *w, int id)
-    {
-        DataGrid *g = grid(w);
-        const int row = listed(w).indexOf(id);
-        QVERIFY2(row >= 0, qPrintable(QStringLiteral("complaint %1 is not listed").arg(id)));
-        g->scrollTo(g->model()->index(row, 1));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
-        QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), id);
-    }
-
-    static void clickButton(QWidget *w, const char *name)
-    {
-        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-        WindowTest::settle(w); // a save reads the list again
-    }
-
-    static QStringList items(QWidget *w, const char *combo)
-    {
-        LookupCombo *c = child<LookupCombo>(w, combo);
-        QStringList names;
-        for (int i = 0; i < c->count(); ++i)
-            names << c->itemText(i);
-        return names;
-    }
+    static QStringList items(QWidget *w, const char *combo) { return WindowTest::items(child<LookupCombo>(w, combo)); }
 
     static int waitingInDb(TestIntake *t) { return t->sql(QStringLiteral("select count(*) from show_data_inc where a_status = 0")).toInt(); }
 
@@ -148,7 +109,7 @@ private slots:
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
         QVERIFY(!tabs(w.get())->isTabEnabled(1));
         if (!allowed) {
-            search(w.get(), QString(), false);
+            ComplaintList::search(w.get(), QString(), false);
             QCOMPARE(rec.texts(), (QStringList{kDenied, kNoRight}));
             QCOMPARE(grid(w.get())->model()->rowCount(), 0);
         }
@@ -174,7 +135,7 @@ private slots:
         auto w = open(kLevel2Spare);
         QCOMPARE(listed(w.get()), (QList<int>{1, 2, 3, 4}));
         sql(QStringLiteral("UPDATE user_regist SET mm_id = 3 WHERE user_cid = '2222222222299'"));
-        search(w.get(), QStringLiteral("ไฟฟ้า"), false);
+        ComplaintList::search(w.get(), QStringLiteral("ไฟฟ้า"), false);
         QCOMPARE(rec.texts(), QStringList{kNoRight});
         QCOMPARE(grid(w.get())->model()->rowCount(), 0);
         QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง")); // closing leaves the label
@@ -213,7 +174,7 @@ private slots:
         QFETCH(QList<int>, ids);
         MessageRecorder rec;
         auto w = open(kLevel2);
-        search(w.get(), text, all);
+        ComplaintList::search(w.get(), text, all);
         QCOMPARE(listed(w.get()), ids);
         QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : %1 เรื่อง").arg(ids.size()));
         QCOMPARE(rec.texts(), QStringList());
@@ -225,7 +186,7 @@ private slots:
     void listShowsIconsAndTab1()
     {
         auto w = open(kLevel1);
-        search(w.get(), QString(), true);
+        ComplaintList::search(w.get(), QString(), true);
         DataGrid *g = grid(w.get());
         QCOMPARE(g->cellText(1, 1), QStringLiteral("ถนนชำรุดซอยห้า"));
         QCOMPARE(g->cellText(1, 2), QStringLiteral("2024-01-20"));
@@ -263,7 +224,7 @@ private slots:
         QCOMPARE(count(w.get()), QStringLiteral("รอลงรับ : 4 เรื่อง"));
         clickComplaint(w.get(), 2);
         const QTime before = QTime::currentTime().addSecs(-1);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QVERIFY(tabs(w.get())->isTabEnabled(1));
         QCOMPARE(tabs(w.get())->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("2"));
@@ -282,7 +243,7 @@ private slots:
         pick(w.get(), "txtAction", QStringLiteral("อยู่ในอำนาจหน้าที่"));
         pick(w.get(), "cxDBLookupComboBox1", QStringLiteral("รับเรื่องและส่งต่อหน่วยงานที่เกี่ยวข้อง"));
         pick(w.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
-        clickButton(w.get(), "cxButton3");
+        click(w.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
 
         QCOMPARE(listed(w.get()), (QList<int>{1, 3, 4}));
@@ -306,14 +267,14 @@ private slots:
         rec.clear();
 
         // Later, through "all": the stored record with its stamps; a change updates it.
-        search(w.get(), QString(), true);
+        ComplaintList::search(w.get(), QString(), true);
         clickComplaint(w.get(), 2);
         const QString storedTime = sql("select chktime from data_level_detail where id = 2");
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(child<QTimeEdit>(w.get(), "txtTime2")->time().toString(QStringLiteral("HH:mm:ss")), storedTime);
         QCOMPARE(child<LookupCombo>(w.get(), "txtTMB")->displayText(), QStringLiteral("ตำบลนาดี"));
         pick(w.get(), "txtAction", QStringLiteral("ไม่อยู่ในอำนาจหน้าที่"));
-        clickButton(w.get(), "cxButton3");
+        click(w.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
         QCOMPARE(sql("select concat_ws('|', count(*), max(in_action_id), max(chktime), max(type_org_id))"
                      " from data_level_detail where id = 2"),
@@ -323,9 +284,9 @@ private slots:
     void storedRecordShowsItsStampsAndNames()
     {
         auto w = open(kLevel1);
-        search(w.get(), QStringLiteral("ซอยห้า"), true);
+        ComplaintList::search(w.get(), QStringLiteral("ซอยห้า"), true);
         clickComplaint(w.get(), 5);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(child<NullableDateEdit>(w.get(), "txtDate2")->value(), QVariant(QDate(2024, 1, 21)));
         QCOMPARE(child<QTimeEdit>(w.get(), "txtTime2")->time(), QTime(10, 15, 30));
         QCOMPARE(child<QLineEdit>(w.get(), "txtChk_Admin")->text(), kLevel2);
@@ -339,9 +300,9 @@ private slots:
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
         QVERIFY(!tabs(w.get())->isTabEnabled(1));
         // Continue on another complaint: the lists follow the new, empty record.
-        search(w.get(), QString(), false);
+        ComplaintList::search(w.get(), QString(), false);
         clickComplaint(w.get(), 1);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(child<LookupCombo>(w.get(), "txtCHW")->displayText(), QString());
         QCOMPARE(items(w.get(), "txtAMP"), QStringList());
         QCOMPARE(items(w.get(), "txtTMB"), QStringList());
@@ -384,7 +345,7 @@ private slots:
         MessageRecorder rec;
         auto w = open(kLevel1);
         clickComplaint(w.get(), 4);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(items(w.get(), "txtAMP"), QStringList());
         QCOMPARE(items(w.get(), "txtTMB"), QStringList());
         QVERIFY(items(w.get(), "txtCHW").contains(QStringLiteral("จังหวัดบ้านเรา")));
@@ -437,14 +398,14 @@ private slots:
         auto w = open(kLevel2Spare);
         if (withdrawRight)
             sql(QStringLiteral("UPDATE user_regist SET mm_id = 3 WHERE user_cid = '2222222222299'"));
-        search(w.get(), QStringLiteral("ไม่มีเรื่องนี้"), false);
+        ComplaintList::search(w.get(), QStringLiteral("ไม่มีเรื่องนี้"), false);
         rec.clear();
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("กรุณาเลือกเรื่องร้องเรียนจากรายการก่อน")});
         QVERIFY(!tabs(w.get())->isTabEnabled(1));
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
         QCOMPARE(w->DataQr.recordCount(), 0);
-        clickButton(w.get(), "cxButton3");
+        click(w.get(), "cxButton3");
         QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("2"));
     }
 
@@ -455,18 +416,18 @@ private slots:
         auto second = open(kLevel1);
         for (TComeInFrm *w : {first.get(), second.get()}) {
             clickComplaint(w, 4);
-            clickButton(w, "cxButton2");
+            click(w, "cxButton2");
         }
         pick(first.get(), "txtTtype", QStringLiteral("ร้องเรียน/ร้องทุกข์"));
         pick(first.get(), "txtPtype", QStringLiteral("สิ่งแวดล้อม มลพิษ เหตุรำคาญ"));
         pick(first.get(), "txtA_User", QStringLiteral("นายสาม ผู้รับผิดชอบ"));
-        clickButton(first.get(), "cxButton3");
+        click(first.get(), "cxButton3");
         QCOMPARE(rec.texts(), QStringList());
 
         pick(second.get(), "txtTtype", QStringLiteral("ชมเชย"));
         pick(second.get(), "txtPtype", QStringLiteral("ยาเสพติด"));
         pick(second.get(), "txtA_User", QStringLiteral("นางสามสี่ ผู้รับผิดชอบ"));
-        clickButton(second.get(), "cxButton3");
+        click(second.get(), "cxButton3");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
         QVERIFY2(rec.last().contains(QStringLiteral("ถูกลงรับไปแล้ว")), qPrintable(rec.last()));
@@ -495,12 +456,12 @@ private slots:
         MessageRecorder rec;
         auto w = open(kLevel2);
         clickComplaint(w.get(), 3);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         if (!type.isEmpty())
             pick(w.get(), "txtTtype", type);
         if (!problem.isEmpty())
             pick(w.get(), "txtPtype", problem);
-        clickButton(w.get(), "cxButton3");
+        click(w.get(), "cxButton3");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
         QVERIFY2(rec.last().contains(missing), qPrintable(rec.last()));
@@ -514,14 +475,14 @@ private slots:
     {
         auto w = open(kLevel2);
         clickComplaint(w.get(), 1);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         pick(w.get(), "txtTtype", QStringLiteral("แจ้งเบาะแส"));
         QDateTime now(QDate(2024, 5, 1), QTime(9, 30, 15));
         w->setClock([&] { return now; });
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(w->DataQr.value(QStringLiteral("chktime")).toTime(), QTime(9, 30, 15));
         now = now.addSecs(61);
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(w->DataQr.value(QStringLiteral("chktime")).toTime(), QTime(9, 31, 16));
         QCOMPARE(w->DataQr.value(QStringLiteral("chkdate")).toDate(), QDate(2024, 5, 1));
         QCOMPARE(child<LookupCombo>(w.get(), "txtTtype")->displayText(), QString());

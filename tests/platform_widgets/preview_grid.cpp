@@ -8,21 +8,16 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/ColumnFilterPopup.h"
 #include "platform/widgets/DataGrid.h"
+#include "tests/support/PreviewTool.h"
+#include "tests/support/TestDb.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
-static void settle(int ms = 100)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+static void settle(int ms = 100) { PreviewTool::wait(ms); }
 
 int main(int argc, char *argv[])
 {
@@ -35,11 +30,7 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[7]);
     QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
+    TestDb::configure(c, TestDb::fromArguments(app.arguments()));
     c.open();
     Query q(&c);
     q.setSql(QString::fromUtf8(argv[6]));

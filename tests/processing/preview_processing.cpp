@@ -14,9 +14,10 @@
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "signin/LoginU.h"
+#include "tests/support/PreviewTool.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,46 +29,13 @@
 #include <cstdio>
 
 namespace {
-QString outDir;
-
-class PrintedMessages : public MessageSink {
-public:
-    PrintedMessages() { Messages::setSink(this); }
-    ~PrintedMessages() override { Messages::setSink(nullptr); }
-    void information(QWidget *, const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
-    void error(QWidget *, const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
-};
-
-template <class T>
-T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
-
-void settle(int ms = 150)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void snapshot(QWidget *w, const QString &name)
-{
-    settle();
-    w->grab().save(outDir + u'/' + name + ".png");
-    std::printf("saved %s.png (%dx%d)\n", qPrintable(name), w->width(), w->height());
-    std::fflush(stdout);
-}
+using PreviewTool::snapshot;
+using WindowTest::child;
 
 void click(QWidget *w, const char *button)
 {
     QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
-    settle(50);
-}
-
-void typeInto(QWidget *w, const char *name, const QString &text)
-{
-    auto *edit = child<QPlainTextEdit>(w, name);
-    edit->setFocus();
-    for (const QChar c : text) // Thai letters as key presses with their text
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    PreviewTool::wait(50);
 }
 
 // The officer's work in the processing window, run inside its modal loop.
@@ -99,7 +67,7 @@ void work(TStaffFrm *w)
     for (int s = 0; s < 4; ++s) {
         steps->setCurrentIndex(s);
         child<NullableDateEdit>(w, dates[s])->setDate(QDate::currentDate());
-        typeInto(w, memos[s], notes[s]);
+        WindowTest::typeInto(w, memos[s], notes[s]);
         if (s == 3) {
             auto *end = child<LookupCombo>(w, "txtEnd_Status");
             end->setFocus();
@@ -132,9 +100,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s OUTDIR USERNAME PASSWORD\n", argv[0]);
         return 2;
     }
-    outDir = QString::fromLocal8Bit(argv[1]);
+    PreviewTool::pictureDir = QString::fromLocal8Bit(argv[1]);
     const QString username = QString::fromLocal8Bit(argv[2]), password = QString::fromLocal8Bit(argv[3]);
-    PrintedMessages messages;
+    PreviewTool::PrintedMessages messages;
 
     TDataModule1 dataModule;
     guarded(nullptr, [&] { dataModule.openAtStart(); });

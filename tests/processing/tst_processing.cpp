@@ -13,6 +13,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "tests/support/ComplaintList.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
@@ -32,7 +33,14 @@
 #include <memory>
 
 namespace S = ProcessingStatements;
+using ComplaintList::clickComplaint;
+using ComplaintList::count;
+using ComplaintList::grid;
+using ComplaintList::listed;
+using ComplaintList::search;
+using ComplaintList::tabs;
 using WindowTest::child;
+using WindowTest::click;
 
 namespace {
 const QString kOfficer = QStringLiteral("3000000000001");  // level 3, holds complaints 1-7
@@ -96,51 +104,12 @@ class TestProcessing : public QObject {
         return w;
     }
 
-    static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
-    static QTabWidget *tabs(QWidget *w) { return child<QTabWidget>(w, "cxPageControl1"); }
-    static QString count(QWidget *w) { return child<QLabel>(w, "txtCount")->text(); }
-    static void clickButton(QWidget *w, const char *name)
-    {
-        QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-        WindowTest::settle(w); // a save reads the list again
-    }
-
-    // Complaint numbers in the order the list shows them.
-    template <class W>
-    static QList<int> listed(W *w)
-    {
-        QList<int> ids;
-        DataGrid *g = grid(w);
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            ids << w->ListQr.value(g->sourceRow(r), w->ListQr.fieldIndex(QStringLiteral("id"))).toInt();
-        return ids;
-    }
-
-    static void search(QWidget *w, const QString &text, bool all)
-    {
-        child<QLineEdit>(w, "txtSearch")->setText(text);
-        child<QCheckBox>(w, "cxCheckBox1")->setChecked(all);
-        QTest::mouseClick(child<QPushButton>(w, "cxButton1"), Qt::LeftButton);
-        WindowTest::settle(w);
-    }
-
-    template <class W>
-    static void clickComplaint(W *w, int id)
-    {
-        DataGrid *g = grid(w);
-        const int row = listed(w).indexOf(id);
-        QVERIFY2(row >= 0, qPrintable(QStringLiteral("complaint %1 is not listed").arg(id)));
-        g->scrollTo(g->model()->index(row, 1));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, 1)).center());
-        QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), id);
-    }
-
     // Click, continue, continue: the step pages of a complaint.
     static void toSteps(TStaffFrm *w, int id)
     {
         clickComplaint(w, id);
-        clickButton(w, "cxButton2");
-        clickButton(w, "cxButton3");
+        click(w, "cxButton2");
+        click(w, "cxButton3");
         QCOMPARE(tabs(w)->currentIndex(), 2);
     }
 
@@ -156,12 +125,6 @@ class TestProcessing : public QObject {
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->value(), QVariant());
-    }
-    static void typeMemo(QWidget *w, const char *name, const QString &text)
-    {
-        auto *edit = child<QPlainTextEdit>(w, name);
-        edit->setFocus();
-        WindowTest::type(edit, text);
     }
     static QString memo(QWidget *w, const char *name) { return child<QPlainTextEdit>(w, name)->toPlainText(); }
 
@@ -233,10 +196,10 @@ private slots:
         // Denied: a search repeats the denial, print finds nothing, Exit closes.
         rec.clear();
         search(w.get(), QString(), true);
-        clickButton(w.get(), "cxButton9");
+        click(w.get(), "cxButton9");
         QCOMPARE(rec.texts(), (QStringList{QStringLiteral("ไม่มีสิทธิเข้าใช้งาน!!!"), QStringLiteral("ไม่มีข้อมูล!!!")}));
         QCOMPARE(listed(w.get()), QList<int>());
-        clickButton(w.get(), "cxButton4");
+        click(w.get(), "cxButton4");
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Rejected));
     }
@@ -346,7 +309,7 @@ private slots:
         QVERIFY(child<QLineEdit>(w.get(), "txtCid")->isReadOnly());
 
         // Tab 2: what intake recorded, every record field read only, the area by name.
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(tabs(w.get())->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("3"));
         QCOMPARE(child<QLineEdit>(w.get(), "cxDBTextEdit9")->text(), QStringLiteral("น้ำประปาไม่ไหล 100%"));
@@ -384,11 +347,11 @@ private slots:
         QCOMPARE(sql("select count(*) from data_level_detail"), QStringLiteral("10")); // continue writes nothing
 
         setDate(w.get(), "txtA_Date", QDate(2024, 2, 7));
-        typeMemo(w.get(), "txtA_Memo", QStringLiteral("ส่งต่อการไฟฟ้า"));
+        WindowTest::typeInto(w.get(), "txtA_Memo", QStringLiteral("ส่งต่อการไฟฟ้า"));
         child<QTabWidget>(w.get(), "cxPageControl2")->setCurrentIndex(1);
         setDate(w.get(), "txtB_Date", QDate(2024, 2, 8));
-        typeMemo(w.get(), "txtB_Memo", QStringLiteral("เสนอผู้ว่า"));
-        clickButton(w.get(), "cxButton6");
+        WindowTest::typeInto(w.get(), "txtB_Memo", QStringLiteral("เสนอผู้ว่า"));
+        click(w.get(), "cxButton6");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")});
         QCOMPARE(stored(2), QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|2024-02-08|เสนอผู้ว่า|-|-|-|-|1|1"));
         QCOMPARE(w->DataQr.state(), Query::Browse);
@@ -396,7 +359,7 @@ private slots:
         // Nothing changed: success, nothing written (a change behind the window's back survives).
         rec.clear();
         sql("UPDATE data_level_detail SET c_memo = 'จากที่อื่น' WHERE id = 2");
-        clickButton(w.get(), "cxButton7");
+        click(w.get(), "cxButton7");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")});
         QCOMPARE(stored(2), QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|2024-02-08|เสนอผู้ว่า|-|จากที่อื่น|-|-|1|1"));
 
@@ -404,9 +367,9 @@ private slots:
         rec.clear();
         child<QTabWidget>(w.get(), "cxPageControl2")->setCurrentIndex(3);
         setDate(w.get(), "txtD_Date", QDate(2024, 2, 20));
-        typeMemo(w.get(), "txtD_Memo", QStringLiteral("แจ้งผลแล้ว"));
+        WindowTest::typeInto(w.get(), "txtD_Memo", QStringLiteral("แจ้งผลแล้ว"));
         WindowTest::choose(child<LookupCombo>(w.get(), "txtEnd_Status"), QStringLiteral("ส่งหน่วยงานที่เกี่ยวข้อง ยุติเรื่อง"));
-        clickButton(w.get(), "cxButton8");
+        click(w.get(), "cxButton8");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 4 สำเร็จ")});
         QVERIFY(stored(2).endsWith(QStringLiteral("|2024-02-20|แจ้งผลแล้ว|2|1")));
         QCOMPARE(listed(w.get()), (QList<int>{1, 2, 3}));
@@ -418,7 +381,7 @@ private slots:
         toSteps(w.get(), 2);
         rec.clear();
         clearDate(w.get(), "txtB_Date");
-        clickButton(w.get(), "cxButton6");
+        click(w.get(), "cxButton6");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")});
         QVERIFY(stored(2).startsWith(QStringLiteral("2024-02-07|ส่งต่อการไฟฟ้า|-|เสนอผู้ว่า|")));
     }
@@ -430,11 +393,11 @@ private slots:
         MessageRecorder rec;
         auto w = open(kOfficer);
         toSteps(w.get(), 1);
-        typeMemo(w.get(), "txtA_Memo", QStringLiteral("ยังไม่บันทึก"));
+        WindowTest::typeInto(w.get(), "txtA_Memo", QStringLiteral("ยังไม่บันทึก"));
         clickComplaint(w.get(), 3);
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
         QVERIFY(!tabs(w.get())->isTabEnabled(1) && !tabs(w.get())->isTabEnabled(2));
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(child<QLineEdit>(w.get(), "txtID1")->text(), QStringLiteral("3"));
         QCOMPARE(memo(w.get(), "txtA_Memo"), QString());
         toSteps(w.get(), 1);
@@ -458,7 +421,7 @@ private slots:
             sql(QStringLiteral("UPDATE user_regist SET mm_id = 2 WHERE user_cid = '3000000000099'"));
         search(w.get(), QStringLiteral("ไม่มีเรื่องนี้"), false);
         rec.clear();
-        clickButton(w.get(), "cxButton2");
+        click(w.get(), "cxButton2");
         QCOMPARE(rec.texts(), QStringList{S::noComplaintSelected()});
         QVERIFY(!tabs(w.get())->isTabEnabled(1));
         QCOMPARE(tabs(w.get())->currentIndex(), 0);
@@ -484,9 +447,9 @@ private slots:
         auto w = open(kOfficer, &own);
         toSteps(w.get(), 3);
         setDate(w.get(), "txtA_Date", QDate(2024, 2, 22));
-        typeMemo(w.get(), "txtA_Memo", QStringLiteral("รับเรื่องแล้ว"));
+        WindowTest::typeInto(w.get(), "txtA_Memo", QStringLiteral("รับเรื่องแล้ว"));
         child<QTabWidget>(w.get(), "cxPageControl2")->setCurrentIndex(2);
-        typeMemo(w.get(), "txtC_Memo", QStringLiteral("ประสานการประปา"));
+        WindowTest::typeInto(w.get(), "txtC_Memo", QStringLiteral("ประสานการประปา"));
         if (lostConnection) {
             Query id(&own);
             id.setSql(QStringLiteral("SELECT CONNECTION_ID()"));
@@ -496,7 +459,7 @@ private slots:
             sql(QStringLiteral("CREATE TRIGGER refuse_step BEFORE UPDATE ON data_level_detail FOR EACH ROW "
                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused for the test'"));
         }
-        clickButton(w.get(), "cxButton7");
+        click(w.get(), "cxButton7");
         QCOMPARE(rec.entries.size(), 1);
         QVERIFY(rec.entries.first().isError);
         QVERIFY(!rec.texts().contains(QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")));
@@ -508,7 +471,7 @@ private slots:
 
         rec.clear();
         sql(QStringLiteral("DROP TRIGGER IF EXISTS refuse_step"));
-        clickButton(w.get(), "cxButton7");
+        click(w.get(), "cxButton7");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 3 สำเร็จ")});
         QCOMPARE(stored(3), QStringLiteral("2024-02-22|รับเรื่องแล้ว|-|-|-|ประสานการประปา|-|-|1|2"));
     }
@@ -530,7 +493,7 @@ private slots:
         auto first = open(kOfficer);
         toSteps(first.get(), 1);
         setDate(first.get(), "txtA_Date", QDate(2024, 1, 12));
-        typeMemo(first.get(), "txtA_Memo", QStringLiteral("ของเจ้าหน้าที่เอ"));
+        WindowTest::typeInto(first.get(), "txtA_Memo", QStringLiteral("ของเจ้าหน้าที่เอ"));
 
         if (intakeSecond) {
             auto intake = std::make_unique<TComeInFrm>(&second);
@@ -539,10 +502,10 @@ private slots:
             WindowTest::settle(intake.get());
             search(intake.get(), QStringLiteral("หน้าวัด"), true);
             clickComplaint(intake.get(), 1);
-            clickButton(intake.get(), "cxButton2");
-            clickButton(first.get(), "cxButton5"); // the processing officer saves while intake holds the record
+            click(intake.get(), "cxButton2");
+            click(first.get(), "cxButton5"); // the processing officer saves while intake holds the record
             WindowTest::choose(child<LookupCombo>(intake.get(), "txtAction"), QStringLiteral("อยู่ในอำนาจบางส่วน"));
-            clickButton(intake.get(), "cxButton3");
+            click(intake.get(), "cxButton3");
             QCOMPARE(rec.texts(), QStringList{QStringLiteral("บันทึกขั้นที่ 1 สำเร็จ")});
             QCOMPARE(stored(1), QStringLiteral("2024-01-12|ของเจ้าหน้าที่เอ|-|-|-|-|-|-|1|3"));
             return;
@@ -551,9 +514,9 @@ private slots:
         toSteps(other.get(), 1);
         child<QTabWidget>(other.get(), "cxPageControl2")->setCurrentIndex(1);
         setDate(other.get(), "txtB_Date", QDate(2024, 1, 13));
-        typeMemo(other.get(), "txtB_Memo", QStringLiteral("ของอีกหน้าต่าง"));
-        clickButton(first.get(), "cxButton5");
-        clickButton(other.get(), "cxButton6");
+        WindowTest::typeInto(other.get(), "txtB_Memo", QStringLiteral("ของอีกหน้าต่าง"));
+        click(first.get(), "cxButton5");
+        click(other.get(), "cxButton6");
         QCOMPARE(rec.texts(), (QStringList{QStringLiteral("บันทึกขั้นที่ 1 สำเร็จ"), QStringLiteral("บันทึกขั้นที่ 2 สำเร็จ")}));
         QCOMPARE(stored(1), QStringLiteral("2024-01-12|ของเจ้าหน้าที่เอ|2024-01-13|ของอีกหน้าต่าง|-|-|-|-|1|1"));
     }
@@ -564,9 +527,9 @@ private slots:
         MessageRecorder rec;
         auto w = open(kOfficer);
         toSteps(w.get(), 2);
-        typeMemo(w.get(), "txtA_Memo", QStringLiteral("หลังถอนเรื่อง"));
+        WindowTest::typeInto(w.get(), "txtA_Memo", QStringLiteral("หลังถอนเรื่อง"));
         sql(QStringLiteral("DELETE FROM data_inc WHERE id = 2"));
-        clickButton(w.get(), "cxButton5");
+        click(w.get(), "cxButton5");
         QCOMPARE(rec.texts(), QStringList{S::complaintWithdrawn(QStringLiteral("2"))});
         QVERIFY(rec.entries.first().isError);
         QCOMPARE(w->DataQr.state(), Query::Edit);
@@ -574,7 +537,7 @@ private slots:
         // The list still shows it until the next search; clicking it now finds nothing to print.
         clickComplaint(w.get(), 2);
         rec.clear();
-        clickButton(w.get(), "cxButton9");
+        click(w.get(), "cxButton9");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("ไม่มีข้อมูล!!!")});
     }
 
@@ -585,7 +548,7 @@ private slots:
         QCOMPARE(w->ListQr.value(QStringLiteral("id")).toInt(), 1); // a row is selected, none clicked
         bool previewed = false;
         const auto watcher = watchPreview(&previewed);
-        clickButton(w.get(), "cxButton9");
+        click(w.get(), "cxButton9");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("ไม่มีข้อมูล!!!")});
         QVERIFY(!previewed);
     }
@@ -614,7 +577,7 @@ private slots:
 
         bool previewed = false;
         const auto watcher = watchPreview(&previewed);
-        clickButton(w.get(), "cxButton9");
+        click(w.get(), "cxButton9");
         QVERIFY(previewed);
         QCOMPARE(rec.texts(), QStringList());
     }
@@ -628,7 +591,7 @@ private slots:
         clickComplaint(w.get(), 1);
         bool previewed = false;
         const auto watcher = watchPreview(&previewed);
-        clickButton(w.get(), "cxButton9");
+        click(w.get(), "cxButton9");
         QCOMPARE(rec.texts(), QStringList{QStringLiteral("File not found: ") + dir.path() + QStringLiteral("/Report/Report_001.rtm")});
         QVERIFY(rec.entries.first().isError);
         QVERIFY(!previewed);

@@ -12,13 +12,13 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/PictureBox.h"
+#include "tests/support/PreviewTool.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,15 +30,9 @@ namespace {
 QString outDir;
 int holdSeconds = 0;
 
-template <class T>
-T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
+using WindowTest::child;
 
-void settle(int ms = 50)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+void settle(int ms = 50) { PreviewTool::wait(ms); }
 
 // Shows a window and waits for the lists its opening reads off the window's thread.
 void showRead(QWidget *w)

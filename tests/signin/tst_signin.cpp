@@ -2,11 +2,11 @@
 // file, the one refusal, the signed-in member and the ribbon rights of each role.
 
 #include "data/Connect2U.h"
-#include "data/SettingsFile.h"
 #include "data/SignedInUser.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
 #include "signin/LoginU.h"
+#include "tests/support/SettingsFileSetup.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -40,14 +40,9 @@ class TestSignIn : public QObject {
 
     void writeSettings(int port)
     {
-        SettingsFile f(SettingsFile::defaultPath());
-        const QString s = QStringLiteral("setting2");
-        f.writeString(s, QStringLiteral("Server"), params.host);
-        f.writeString(s, QStringLiteral("Username"), params.user);
-        f.writeString(s, QStringLiteral("Password"), params.password);
-        f.writeString(s, QStringLiteral("Database"), params.database);
-        f.writeString(s, QStringLiteral("Port"), QString::number(port));
-        f.writeString(s, QStringLiteral("HIS"), QStringLiteral("VPN"));
+        TestDb::Params p = params;
+        p.port = port;
+        TestDb::writeSettingsFile(p);
     }
 
 private slots:

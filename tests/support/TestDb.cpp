@@ -121,4 +121,15 @@ void configure(Connection &c, const Params &p)
     c.setDatabase(p.database);
 }
 
+Params fromArguments(const QStringList &args, int first)
+{
+    Params p;
+    p.host = args.at(first);
+    p.port = args.at(first + 1).toInt();
+    p.user = args.at(first + 2);
+    p.password = args.at(first + 3);
+    p.database = args.at(first + 4);
+    return p;
+}
+
 } // namespace TestDb

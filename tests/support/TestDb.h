@@ -43,6 +43,10 @@ void grant(const QString &database, const QString &deskUser, const QString &inta
 // Points a connection at the test server and database (not opened).
 void configure(Connection &connection, const Params &params);
 
+// The server and database that five command-line arguments of a developer tool name,
+// HOST PORT USER PASSWORD DATABASE, from args[first] on.
+Params fromArguments(const QStringList &args, int first = 1);
+
 // Runs SQL (UTF-8) through the command-line client as the server's root account and
 // returns its tab-separated output; throws std::runtime_error on failure.
 QString sql(const QString &database, const QString &statements);

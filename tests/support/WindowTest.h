@@ -55,6 +55,14 @@ inline void type(QWidget *widget, const QString &text)
     }
 }
 
+// Gives a window's editor the focus and types into it, as the user does.
+inline void typeInto(QWidget *window, const char *editor, const QString &text)
+{
+    QWidget *edit = child<QWidget>(window, editor);
+    edit->setFocus();
+    type(edit, text);
+}
+
 inline void clickCell(DataGrid *grid, int viewRow, int column = 0)
 {
     const QRect r = grid->visualRect(grid->model()->index(viewRow, column));

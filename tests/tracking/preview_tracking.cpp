@@ -12,10 +12,11 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "tests/support/PreviewTool.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -23,33 +24,8 @@
 #include <cstdio>
 
 namespace {
-QString outDir;
-
-class PrintedMessages : public MessageSink {
-public:
-    PrintedMessages() { Messages::setSink(this); }
-    ~PrintedMessages() override { Messages::setSink(nullptr); }
-    void information(QWidget *, const QString &text) override { std::printf("message: %s\n", qPrintable(text)); }
-    void error(QWidget *, const QString &text) override { std::printf("error: %s\n", qPrintable(text)); }
-};
-
-template <class T>
-T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
-
-void settle(int ms = 150)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void snapshot(QWidget *w, const QString &name)
-{
-    settle();
-    w->grab().save(outDir + u'/' + name + ".png");
-    std::printf("saved %s.png (%dx%d)\n", qPrintable(name), w->width(), w->height());
-    std::fflush(stdout);
-}
+using PreviewTool::snapshot;
+using WindowTest::child;
 
 int columnOf(const QString &caption)
 {
@@ -67,7 +43,7 @@ void run(Connection *conn, QSize size, QDate from, QDate to)
     w.setWindowState(Qt::WindowNoState); // no window manager here to maximize it
     w.setGeometry(QRect(QPoint(0, 0), size));
     w.show();
-    settle();
+    PreviewTool::wait(150);
     child<NullableDateEdit>(&w, "txtDate1")->setDate(from);
     child<NullableDateEdit>(&w, "txtDate2")->setDate(to);
     QTest::mouseClick(child<QPushButton>(&w, "cxButton1"), Qt::LeftButton);
@@ -106,7 +82,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s OUTDIR [DATABASE [FROM TO]]\n", argv[0]);
         return 2;
     }
-    outDir = QString::fromLocal8Bit(argv[1]);
+    PreviewTool::pictureDir = QString::fromLocal8Bit(argv[1]);
     TestDb::Params p = TestDb::server();
     p.database = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("velmora_db");
     QDate to(2025, 6, 30), from = to.addYears(-1).addDays(1);
@@ -114,7 +90,7 @@ int main(int argc, char *argv[])
         from = QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate);
         to = QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate);
     }
-    PrintedMessages messages;
+    PreviewTool::PrintedMessages messages;
     Connection conn;
     TestDb::configure(conn, p);
     conn.open();

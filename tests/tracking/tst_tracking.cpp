@@ -12,6 +12,7 @@
 #include "platform/widgets/NullableDateEdit.h"
 #include "platform/widgets/ReadStatus.h"
 #include "platform/charts/ChartView.h"
+#include "tests/support/ComplaintList.h"
 #include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
@@ -36,6 +37,8 @@
 #include <unistd.h>
 
 namespace {
+using ComplaintList::grid;
+using ComplaintList::listed;
 using WindowTest::child;
 using Tracking::columnIndex;
 
@@ -102,8 +105,6 @@ class TestTracking : public QObject {
         return w;
     }
 
-    static DataGrid *grid(QWidget *w) { return child<DataGrid>(w, "cxGrid1DBTableView1"); }
-
     static void setRange(QWidget *w, const QDate &from, const QDate &to)
     {
         child<NullableDateEdit>(w, "txtDate1")->setValue(from.isValid() ? QVariant(from) : QVariant());
@@ -129,17 +130,6 @@ class TestTracking : public QObject {
         child<QLineEdit>(w, "txtSearch")->setText(text);
         WindowTest::click(w, "cxButton2");
         settle(w);
-    }
-
-    // Complaint numbers in the order the grid shows them.
-    static QList<int> listed(TSearchFrm *w)
-    {
-        QList<int> ids;
-        DataGrid *g = grid(w);
-        const int id = w->ListQr.fieldIndex(QStringLiteral("id"));
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            ids << w->ListQr.value(g->sourceRow(r), id).toInt();
-        return ids;
     }
 
     // Clicks a column's header, as the user sorts.

@@ -10,6 +10,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/NullableDateEdit.h"
+#include "tests/support/PreviewTool.h"
 #include "tracking/SearchU.h"
 
 #include <QApplication>
@@ -26,25 +27,14 @@ QString outDir;
 QElapsedTimer g_clock;
 Bench::LoopLateness *g_lateness = nullptr;
 
-class PrintedMessages : public MessageSink {
-public:
-    PrintedMessages() { Messages::setSink(this); }
-    ~PrintedMessages() override { Messages::setSink(nullptr); }
-    void information(QWidget *, const QString &text) override { say("message: " + text); }
-    void error(QWidget *, const QString &text) override { say("error: " + text); }
-    static void say(const QString &s)
-    {
-        std::printf("%7.2f s  %s\n", g_clock.elapsed() / 1000.0, qPrintable(s));
-        std::fflush(stdout);
-    }
-};
-
-void wait(int ms)
+// One line of the run, with the time since the press.
+void say(const QString &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    std::printf("%7.2f s  %s\n", g_clock.elapsed() / 1000.0, qPrintable(s));
+    std::fflush(stdout);
 }
+
+using PreviewTool::wait;
 
 // The grab and the file's writing are the watcher's time, not the window's: not counted as lateness.
 void screenshot(const QString &name, const QString &what)
@@ -52,7 +42,7 @@ void screenshot(const QString &name, const QString &what)
     g_lateness->stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(outDir + u'/' + name + ".png");
     g_lateness->resume();
-    PrintedMessages::say(name + ".png: " + what);
+    say(name + ".png: " + what);
 }
 } // namespace
 
@@ -61,19 +51,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     g_clock.start();
     const QStringList a = app.arguments();
-    if (a.size() < 9) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO OUTDIR\n", argv[0]);
+    if (!Bench::enoughArguments(a, 9, "HOST PORT USER PASSWORD DATABASE FROM TO OUTDIR"))
         return 2;
-    }
     outDir = a.at(8);
     Connection conn;
-    conn.setServer(a.at(1));
-    conn.setPort(a.at(2).toInt());
-    conn.setUsername(a.at(3));
-    conn.setPassword(a.at(4));
-    conn.setDatabase(a.at(5));
-    conn.open();
-    PrintedMessages messages;
+    Bench::connect(conn, a);
+    PreviewTool::PrintedMessages messages(say);
 
     TSearchFrm w(&conn);
     w.setOpener([](const QUrl &) {});
@@ -99,7 +82,7 @@ int main(int argc, char **argv)
 
     g_clock.restart();
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButton1")), Qt::LeftButton);
-    PrintedMessages::say(QStringLiteral("pressed ประมวลผลข้อมูล"));
+    say(QStringLiteral("pressed ประมวลผลข้อมูล"));
     Bench::waitFor([&] { return grid->model()->rowCount() > 0 || !w.isBusy(); });
     wait(50);
     screenshot(QStringLiteral("1-first-rows"), QStringLiteral("%1 rows in the grid; %2").arg(grid->model()->rowCount()).arg(rowsLabel->text()));
@@ -118,16 +101,16 @@ int main(int argc, char **argv)
     QElapsedTimer c;
     c.start();
     QTest::keyClick(grid, Qt::Key_Escape);
-    PrintedMessages::say(QStringLiteral("pressed Esc"));
+    say(QStringLiteral("pressed Esc"));
     Bench::waitFor([&] { return !w.isBusy(); });
-    PrintedMessages::say(QStringLiteral("the press ended %1 ms after Esc; %2 rows in the grid").arg(c.elapsed()).arg(grid->model()->rowCount()));
+    say(QStringLiteral("the press ended %1 ms after Esc; %2 rows in the grid").arg(c.elapsed()).arg(grid->model()->rowCount()));
     wait(200);
     screenshot(QStringLiteral("4-cancelled"), QStringLiteral("window visible: %1").arg(w.isVisible()));
 
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButton1")), Qt::LeftButton);
-    PrintedMessages::say(QStringLiteral("pressed ประมวลผลข้อมูล again"));
+    say(QStringLiteral("pressed ประมวลผลข้อมูล again"));
     Bench::waitFor([&] { return !w.isBusy(); });
-    PrintedMessages::say(QStringLiteral("the press ended; %1 rows").arg(grid->model()->rowCount()));
+    say(QStringLiteral("the press ended; %1 rows").arg(grid->model()->rowCount()));
     wait(300);
     screenshot(QStringLiteral("5-done"), QStringLiteral("the whole list"));
     clickTab(4);

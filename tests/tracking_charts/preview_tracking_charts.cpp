@@ -4,6 +4,7 @@
 
 #include "platform/charts/ChartView.h"
 #include "platform/db/Connection.h"
+#include "tests/support/TestDb.h"
 #include "tracking/TrackingCharts.h"
 
 #include <QApplication>
@@ -20,11 +21,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Connection c;
-    c.setServer(QString::fromLocal8Bit(argv[1]));
-    c.setPort(atoi(argv[2]));
-    c.setUsername(QString::fromLocal8Bit(argv[3]));
-    c.setPassword(QString::fromLocal8Bit(argv[4]));
-    c.setDatabase(QString::fromLocal8Bit(argv[5]));
+    TestDb::configure(c, TestDb::fromArguments(app.arguments()));
     c.open();
     QWidget window;
     QList<QWidget *> pages;
