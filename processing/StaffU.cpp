@@ -81,8 +81,7 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     ui.cxPageControl2->setCurrentIndex(0);
 
     // The list is read off the window's thread; meanwhile its progress and "ยกเลิก" show.
-    m_readStatus = new ReadStatus(ui.bottomBar);
-    qobject_cast<QBoxLayout *>(ui.bottomBar->layout())->insertWidget(0, m_readStatus);
+    m_readStatus = ReadStatus::inBar(ui.bottomBar);
     m_readStatus->follow(&ListQr);
     connect(m_readStatus, &ReadStatus::activeChanged, ui.cxButton1, &QWidget::setDisabled);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TStaffFrm::cxButton1Click);

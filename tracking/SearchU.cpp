@@ -63,8 +63,7 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent)
                                   this);
     ui.cxPageControl1->setCurrentIndex(0);
 
-    m_status = new ReadStatus(ui.bottomBar);
-    qobject_cast<QBoxLayout *>(ui.bottomBar->layout())->insertWidget(0, m_status);
+    m_status = ReadStatus::inBar(ui.bottomBar);
     connect(m_status, &ReadStatus::cancelRequested, this, &TSearchFrm::cancelPress);
     connect(m_status, &ReadStatus::activeChanged, this, [this](bool reading) {
         // One press at a time; the export waits for a complete list.

@@ -34,6 +34,13 @@ ReadStatus::ReadStatus(QWidget *parent) : QWidget(parent)
     hide();
 }
 
+ReadStatus *ReadStatus::inBar(QWidget *bar)
+{
+    auto *status = new ReadStatus(bar);
+    qobject_cast<QBoxLayout *>(bar->layout())->insertWidget(0, status);
+    return status;
+}
+
 QString ReadStatus::rowsText(qint64 rows)
 {
     return QStringLiteral("กำลังอ่านข้อมูล ได้รับแล้ว %1 รายการ").arg(QLocale().toString(rows));

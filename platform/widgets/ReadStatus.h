@@ -15,6 +15,8 @@ class ReadStatus : public QWidget {
     Q_OBJECT
 public:
     explicit ReadStatus(QWidget *parent = nullptr);
+    // One at the start of a window's bottom bar (a widget with a box layout).
+    static ReadStatus *inBar(QWidget *bar);
 
     // Follows the reads of query: its cancel ends the read, the read's end hides this, a failed
     // read shows its message.
