@@ -611,7 +611,7 @@ int main(int argc, char **argv)
             t << QStringLiteral("%1 ms").arg(ms);
         printf("reopen %s: %s\n", qPrintable(desk), qPrintable(t.join(QStringLiteral(", "))));
     }
-    printf("history table: not in this schema; not checked\n");
+    printf("history lines: not compared with the saves by this driver\n");
     printf("lost %d, doubled %d, misreported %d\n", lost, doubled, misreported);
     for (const QString &d : std::as_const(details).mid(0, 40))
         printf("  %s\n", qPrintable(d));
