@@ -2,7 +2,8 @@
 // list read to its end, the whole press (charts included) and the list alone (the same statement
 // read into the same grid without the charts), and how late the event loop answered meanwhile
 // (a timer that measures its own lateness); optionally "ส่งออกข้อมูล Excel" of that list.
-// Prints key=value figures and the peak memory.
+// Prints key=value figures and the peak memory. VELMORA_BENCH_ROUNDS (default 1) repeats the list
+// alone and the press in turn and keeps the best of each.
 //
 //   bench-tracking HOST PORT USER PASSWORD DATABASE FROM TO [EXPORT_DIR]
 //   bench-tracking --sql FROM TO     the list statement with the two dates written in, for the client
@@ -106,47 +107,63 @@ int main(int argc, char **argv)
         listMs = t.elapsed();
     });
 
-    // The list alone, as the press reads it into the grid, without the charts.
+    // The list alone, read as the press reads it into the grid (the rows before kept until it
+    // ends), without the charts.
     auto listAlone = [&] {
         listDone = false;
         painted.reset();
-        w.ListQr.setSql(Tracking::processSql());
         w.ListQr.setParam(QStringLiteral("date1"), Tracking::dateKey(from));
         w.ListQr.setParam(QStringLiteral("date2"), Tracking::dateKey(to));
+        w.ListQr.setParam(QStringLiteral("pattern"), Tracking::likePattern(QString()));
         t.start();
-        w.ListQr.openAsync();
+        w.ListQr.openAsync(Tracking::processSql());
         Bench::waitFor([&] { return listDone; });
         return listMs;
     };
-    const qint64 alone1 = listAlone();
-
     bool pressDone = false;
     QObject::connect(&w, &TSearchFrm::pressEnded, [&] { pressDone = true; });
-    painted.reset();
-    listDone = false;
-    lateness.start();
-    t.start();
-    w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
-    Bench::waitFor([&] { return pressDone; });
-    const qint64 pressMs = t.elapsed();
-    app.processEvents();
-    const qint64 shownMs = t.elapsed();
-    const double pressLate = lateness.worstMs();
-    lateness.stop();
-    const qint64 firstMs = painted.ms;
-    const qint64 pressListMs = listMs;
-    if (messages.texts() != QStringList{Tracking::successMessage()}) {
-        std::fprintf(stderr, "messages: %s\n", messages.texts().join(QLatin1String(" | ")).toUtf8().constData());
-        return 1;
+
+    // This machine's kind is a shared VM whose speed drifts by a quarter from minute to minute:
+    // the list alone and the press take turns, and the best of each is compared.
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("VELMORA_BENCH_ROUNDS"));
+    qint64 alone = -1, pressMs = -1, shownMs = -1, firstMs = -1, pressListMs = -1;
+    double pressLate = 0;
+    QStringList samples;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 aloneMs = listAlone();
+        painted.reset();
+        listDone = false;
+        pressDone = false;
+        messages.clear();
+        lateness.start();
+        t.start();
+        w.findChild<QPushButton *>(QStringLiteral("cxButton1"))->click();
+        Bench::waitFor([&] { return pressDone; });
+        const qint64 press = t.elapsed();
+        app.processEvents();
+        const qint64 shown = t.elapsed();
+        pressLate = qMax(pressLate, lateness.worstMs());
+        lateness.stop();
+        if (messages.texts() != QStringList{Tracking::successMessage()}) {
+            std::fprintf(stderr, "messages: %s\n", messages.texts().join(QLatin1String(" | ")).toUtf8().constData());
+            return 1;
+        }
+        samples << QStringLiteral("%1/%2").arg(aloneMs).arg(press);
+        firstMs = qMax(firstMs, painted.ms);
+        if (alone < 0 || aloneMs < alone)
+            alone = aloneMs;
+        if (pressMs < 0 || press < pressMs) {
+            pressMs = press;
+            shownMs = shown;
+            pressListMs = listMs;
+        }
     }
     const int rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
-    const qint64 alone2 = listAlone();
-    const qint64 alone = qMin(alone1, alone2);
     std::printf("rows=%d first_ms=%lld list_ms=%lld press_ms=%lld shown_ms=%lld list_alone_ms=%lld "
-                "press_late_ms=%.0f peak_mib=%.0f\n",
+                "press_late_ms=%.0f peak_mib=%.0f rounds_ms=%s\n",
                 rows, static_cast<long long>(firstMs), static_cast<long long>(pressListMs),
                 static_cast<long long>(pressMs), static_cast<long long>(shownMs), static_cast<long long>(alone),
-                pressLate, Bench::peakMiB());
+                pressLate, Bench::peakMiB(), samples.join(u',').toUtf8().constData());
     std::fflush(stdout);
 
     if (a.size() > 8) {

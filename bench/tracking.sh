@@ -10,8 +10,10 @@
 #
 #   bench/tracking.sh [DIR] [MONTH_FROM MONTH_TO] [LO_FILES]      (build first: scripts/build)
 # LO_FILES limits LibreOffice to the first files (it takes minutes per file); the ratio is then
-# taken per row.
+# taken per row. The window's list alone and press take VELMORA_BENCH_ROUNDS turns (default 3), the
+# best of each kept.
 set -euo pipefail
+export VELMORA_BENCH_ROUNDS=${VELMORA_BENCH_ROUNDS:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
 dir=${1:-/work/bench1m}
@@ -73,6 +75,7 @@ run_range() { # label from to [export_dir]
     awk -v a="$list" -v b="$cli_s" 'BEGIN { printf "  ratio list part / client = %.2f (goal <= 1.5)\n", a / 1000 / b }'
     echo "  first rows on screen:   $(awk -v m="$first" 'BEGIN{printf "%.2f s", m/1000}') (goal <= 1 s)"
     awk -v p="$press" -v l="$alone" 'BEGIN { printf "  whole press / list alone (%.2f s) = %.2f (goal <= 1.1)\n", l/1000, p / l }'
+    echo "  list alone / whole press, each turn: $(sed -nE 's/.*rounds_ms=([0-9,\/]+).*/\1/p' <<<"$out") ms (best of each compared)"
     awk -v p="$press" -v a="$cli_s" -v s="$charts_seq" -v q="$charts_par" 'BEGIN {
         printf "  mariadb client, the six statements: %.2f s one after another, %.2f s all at once; whole press / those = %.2f, %.2f\n",
                a + s, q, p / 1000 / (a + s), p / 1000 / q }'

@@ -67,6 +67,28 @@ QString statement(int chart)
     }
 }
 
+QString rankParam(int code, int part) { return QStringLiteral("c%1_%2").arg(code).arg(part); }
+
+QString collationRanks(int codes, int parts)
+{
+    if (codes < 1 || parts < 1)
+        throw std::invalid_argument("nothing to rank");
+    // The codes' own columns are tis620 with its default collation.
+    QString rows;
+    for (int n = 0; n < codes; ++n) {
+        rows += n ? QStringLiteral(" UNION ALL SELECT %1").arg(n) : QStringLiteral("SELECT 0 AS n");
+        for (int p = 0; p < parts; ++p)
+            rows += QStringLiteral(", CAST(:%1 AS CHAR CHARACTER SET tis620) COLLATE tis620_thai_ci AS p%2")
+                        .arg(rankParam(n, p))
+                        .arg(p);
+    }
+    QStringList order;
+    for (int p = 0; p < parts; ++p)
+        order << QStringLiteral("p%1").arg(p);
+    return QStringLiteral("SELECT n, DENSE_RANK() OVER (ORDER BY %1) AS r FROM (%2) t ORDER BY n")
+        .arg(order.join(u','), rows);
+}
+
 QString dateText(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));

@@ -19,6 +19,12 @@ QString title(int chart);       // 1..5
 QString labelColumn(int chart); // the column that names each slice or bar
 QString statement(int chart);
 
+// Ranks codes as the server's collation orders them, codes that compare equal sharing a rank:
+// rows (n, rank) for codes 0..codes-1, each of `parts` text parts bound as rankParam(n, part).
+// The tracking window counts charts 3 and 4 from its list and merges their codes with this.
+QString collationRanks(int codes, int parts);
+QString rankParam(int code, int part);
+
 // Values of the parameters: the date as date_key holds it, the search text inside "%...%"
 // (not trimmed; "%" and "_" typed by the user stay wildcards).
 QString dateText(const QDate &date);

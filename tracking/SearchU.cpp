@@ -191,8 +191,8 @@ void TSearchFrm::cxButton1Click()
     const bool started = guarded(this, [this] {
         QDate from, to;
         readList(Tracking::processSql(), from, to);
-        // The charts run beside the list, each on a connection of its own.
-        m_charts->start(ListQr.connection()->settings(), from, to, ui.txtSearch->text()); // as typed
+        // The charts are counted from the list as it arrives.
+        m_charts->start(ListQr.connection()->settings());
     });
     if (!started) {
         if (ListQr.isReading())
@@ -219,9 +219,8 @@ void TSearchFrm::listEnded()
     m_listDone = true;
     if (m_press != Press::Process)
         endPress();
-    else if (!m_charts->isRunning())
-        finishProcess();
-    // else the charts' finished() ends the press
+    else
+        m_charts->listEnded(); // its finished() ends the press
 }
 
 void TSearchFrm::finishProcess()

@@ -102,47 +102,57 @@ void TrackingCharts::process(const QDate &from, const QDate &to, const QString &
 
 TrackingCharts::~TrackingCharts() { cancel(); }
 
-void TrackingCharts::start(const ConnectionSettings &settings, const QDate &from, const QDate &to,
-                           const QString &searchText)
+void TrackingCharts::start(const ConnectionSettings &settings)
 {
-    if (!from.isValid() || !to.isValid())
-        throw std::invalid_argument("วันที่ไม่ถูกต้อง");
     cancel();
+    m_settings = std::make_unique<ConnectionSettings>(settings);
+}
+
+void TrackingCharts::listEnded()
+{
     for (int n = 1; n <= ChartStatements::kCharts; ++n) {
-        if (countedFromList(n)) {
-            m_held[n - 1].done = true; // complete once the list is
-            continue;
-        }
-        QVariantMap params{{QStringLiteral("date1"), ChartStatements::dateText(from)},
-                           {QStringLiteral("date2"), ChartStatements::dateText(to)}};
-        if (n == 4)
-            params.insert(QStringLiteral("pattern"), ChartStatements::searchPattern(searchText));
-        Held &h = m_held[n - 1];
-        h = Held();
-        auto *task = new ReadTask(settings, ChartStatements::statement(n), params, this);
-        h.task = task;
-        connect(task, &ReadTask::columns, this,
-                [&h](const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds) {
-                    h.fields = fields;
-                    h.kinds = kinds;
-                });
-        connect(task, &ReadTask::rows, this, [&h](std::shared_ptr<const ResultStore> chunk) { h.chunks << chunk; });
-        auto end = [this, &h, task](const QString &error) {
-            if (h.task != task)
-                return; // a cancelled run's late word
-            h.done = true;
-            h.error = error;
-            h.task = nullptr;
-            task->deleteLater();
-            if (!isRunning())
-                emit finished();
-        };
-        connect(task, &ReadTask::finished, this, [end](int) { end(QString()); });
-        connect(task, &ReadTask::failed, this, [end](const QString &message) {
-            end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
-        });
-        task->start();
+        if (n == 3 || n == 4)
+            rank(n);
+        else
+            m_held[n - 1].done = true;
     }
+    if (!isRunning())
+        emit finished();
+}
+
+void TrackingCharts::rank(int chart)
+{
+    Held &h = m_held[chart - 1];
+    if (h.textGroups.isEmpty() || !m_settings) {
+        h.done = true;
+        return;
+    }
+    const int parts = int(h.textGroups.first().code.size());
+    QVariantMap params;
+    for (qsizetype g = 0; g < h.textGroups.size(); ++g)
+        for (int p = 0; p < parts; ++p)
+            params.insert(ChartStatements::rankParam(int(g), p), h.textGroups[g].code.value(p));
+    auto *task = new ReadTask(*m_settings, ChartStatements::collationRanks(int(h.textGroups.size()), parts), params, this);
+    h.task = task;
+    connect(task, &ReadTask::rows, this, [&h](std::shared_ptr<const ResultStore> chunk) {
+        for (int r = 0; r < chunk->rowCount(); ++r)
+            h.ranks.insert(chunk->value(r, 0).toLongLong(), chunk->value(r, 1).toLongLong());
+    });
+    auto end = [this, &h, task](const QString &error) {
+        if (h.task != task)
+            return; // a cancelled run's late word
+        h.done = true;
+        h.error = error;
+        h.task = nullptr;
+        task->deleteLater();
+        if (!isRunning())
+            emit finished();
+    };
+    connect(task, &ReadTask::finished, this, [end](int) { end(QString()); });
+    connect(task, &ReadTask::failed, this, [end](const QString &message) {
+        end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
+    });
+    task->start();
 }
 
 bool TrackingCharts::isRunning() const
@@ -167,10 +177,11 @@ void TrackingCharts::cancel()
 
 void TrackingCharts::tally(const Query &list, int first, int last)
 {
+    const auto field = [&list](const char *name) { return list.fieldIndex(QString::fromLatin1(name)); };
     static const char *const keys[] = {"type_org_id", "call_status_id", nullptr, nullptr, "complaint_status_id"};
-    const int province = list.fieldIndex(QStringLiteral("chw_code"));
+    const int province = field("chw_code");
     for (int n : {1, 2, 5}) {
-        const int key = list.fieldIndex(QString::fromLatin1(keys[n - 1]));
+        const int key = field(keys[n - 1]);
         const int label = list.fieldIndex(ChartStatements::labelColumn(n));
         auto &counts = m_held[n - 1].counts;
         for (int r = first; r <= last; ++r) {
@@ -190,6 +201,56 @@ void TrackingCharts::tally(const Query &list, int first, int last)
             ++it->second.count;
         }
     }
+
+    // Charts 3 and 4 by their codes exactly as they came; the server's collation merges them later.
+    const auto countText = [&list](Held &h, int r, const QVariantList &code, int label) {
+        QString key;
+        for (const QVariant &part : code) {
+            const QString text = part.toString();
+            key += part.isNull() ? QStringLiteral("-") : QStringLiteral("+%1:").arg(text.size()) + text;
+        }
+        auto it = h.textIndex.constFind(key);
+        if (it == h.textIndex.cend()) {
+            it = h.textIndex.insert(key, h.textGroups.size());
+            h.textGroups.append(TextGroup{code, list.value(r, label).toString(), 0});
+        }
+        ++h.textGroups[*it].count;
+    };
+    const int occupation = field("occupation");
+    const int occupationName = list.fieldIndex(ChartStatements::labelColumn(3));
+    const int amphoe = field("amp_code");
+    const int amphoeName = list.fieldIndex(ChartStatements::labelColumn(4));
+    const int match = field("search_match");
+    for (int r = first; r <= last; ++r) {
+        countText(m_held[2], r, {list.value(r, occupation)}, occupationName);
+        if (list.value(r, match).toLongLong() != 0) // NULL (no code to match) counts as no match
+            countText(m_held[3], r, {list.value(r, province), list.value(r, amphoe)}, amphoeName);
+    }
+}
+
+QList<ChartRow> TrackingCharts::textRows(int chart, const Held &h) const
+{
+    // Codes of one rank are one group, named by its first row. Chart 3 orders its groups by code,
+    // that is by rank; chart 4 by the id of the group's first row, which is the order they came in.
+    std::map<qint64, qsizetype> byRank; // rank -> position in rows
+    QList<ChartRow> rows;
+    for (qsizetype g = 0; g < h.textGroups.size(); ++g) {
+        const TextGroup &group = h.textGroups[g];
+        const qint64 r = h.ranks.value(g, -1);
+        if (r < 0)
+            throw std::runtime_error("chart code not ranked");
+        auto [it, added] = byRank.try_emplace(r, rows.size());
+        if (added)
+            rows << ChartRow{group.label, 0};
+        rows[it->second].count += group.count;
+    }
+    if (chart == 3) {
+        QList<ChartRow> ordered;
+        for (const auto &[r, at] : byRank)
+            ordered << rows[at];
+        return ordered;
+    }
+    return rows;
 }
 
 void TrackingCharts::apply()
@@ -208,16 +269,13 @@ void TrackingCharts::apply()
             throw std::logic_error("chart statement not finished");
         if (!h.error.isEmpty())
             throw std::runtime_error(h.error.toStdString());
-        if (countedFromList(n)) {
-            QList<ChartRow> rows;
+        QList<ChartRow> rows;
+        if (n == 3 || n == 4) {
+            rows = textRows(n, h);
+        } else {
             for (const auto &[code, row] : h.counts)
                 rows << row;
-            m_charts[n - 1]->setRows(rows);
-            continue;
         }
-        q.beginStream(h.fields, h.kinds);
-        for (const auto &chunk : h.chunks)
-            q.appendStream(*chunk);
-        q.endStream(); // draws the chart
+        m_charts[n - 1]->setRows(rows);
     }
 }

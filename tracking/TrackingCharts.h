@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <QDate>
+#include <QHash>
+#include <QVariant>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,17 +33,19 @@ public:
     // Invalid dates throw before any chart is touched.
     void process(const QDate &from, const QDate &to, const QString &searchText);
 
-    // The same five charts for the list that "ประมวลผลข้อมูล" reads: charts 1, 2 and 5 group by a
-    // whole-number code whose name comes from a code table, so counting the list's rows as they
-    // arrive (tally()) gives exactly their statements' result; charts 3 (a text code, grouped by
-    // the server's collation) and 4 (the search text, matched by the server's LIKE) run their
-    // statements at once, each off the window's thread on a connection of its own. Results are
-    // held until apply(), so that a failed or cancelled list leaves the charts as they were.
-    // finished() once the two statements have ended.
-    void start(const ConnectionSettings &settings, const QDate &from, const QDate &to, const QString &searchText);
-    // Counts rows first..last of the list (the list statement's columns) into charts 1, 2 and 5.
+    // The same five charts for the list that "ประมวลผลข้อมูล" reads, counted from its rows as they
+    // arrive (tally()), so that no chart statement competes with the list for the server. Charts
+    // 1, 2 and 5 group by a whole-number code whose name comes from a code table. Charts 3 and 4
+    // group by text codes, which the server compares by its collation (trailing spaces and letter
+    // case do not count, Thai has an order of its own): once the list has ended (listEnded()), one
+    // short statement for each ranks the distinct codes met, off the window's thread. Chart 4
+    // counts only the rows whose search_match (the server's LIKE of the search text) is true.
+    // Results are held until apply(), so that a failed or cancelled list leaves the charts as they
+    // were; finished() once the ranking statements have ended.
+    void start(const ConnectionSettings &settings);
+    // Counts rows first..last of the list (the list statement's columns).
     void tally(const Query &list, int first, int last);
-    static bool countedFromList(int chart) { return chart == 1 || chart == 2 || chart == 5; }
+    void listEnded();
     bool isRunning() const;
     // Ends the statements still running on the server and drops every held result.
     void cancel();
@@ -66,18 +70,29 @@ signals:
 private:
     void bind(int chart);
 
-    // One chart's statement while it runs and its result until apply().
+    // A group of a text-coded chart: its code's parts as the list gave them.
+    struct TextGroup {
+        QVariantList code;
+        QString label; // of its first row
+        qint64 count = 0;
+    };
+    // One chart's count of the list, and for a text-coded chart its ranking statement.
     struct Held {
         ReadTask *task = nullptr;
         bool done = false;
         QString error;
-        QList<FieldInfo> fields;
-        std::vector<ResultStore::Kind> kinds;
-        QList<std::shared_ptr<const ResultStore>> chunks;
-        // Counted from the list: by code (NULL first), each with the name of its first row.
+        // By whole-number code (NULL first), each with the name of its first row.
         std::map<std::pair<bool, qint64>, ChartRow> counts;
+        // By text code as it came, in the order of the groups' first rows (the list's id order),
+        // with the rank the server's collation gives each code.
+        QHash<QString, qsizetype> textIndex;
+        QList<TextGroup> textGroups;
+        QHash<qsizetype, qint64> ranks;
     };
+    void rank(int chart);
+    QList<ChartRow> textRows(int chart, const Held &h) const;
     Held m_held[5];
+    std::unique_ptr<ConnectionSettings> m_settings;
 
     QList<ChartView *> m_charts;
 };

@@ -7,10 +7,10 @@
 namespace Tracking {
 
 namespace {
-// Both statements share their source and date range; the dates are bound values.
+// Both statements share their columns, source and date range; the dates are bound values.
 // The complaint's age (in days, for the overdue mark) follows the columns of the view.
-const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name, ") + HistoryStatements::ageColumn()
-                        + QStringLiteral("   FROM show_check_all s"
+const QString kColumns = QStringLiteral(" SELECT s.*,s1.name as amp_name, ") + HistoryStatements::ageColumn();
+const QString kSource = QStringLiteral("   FROM show_check_all s"
                                        "   LEFT JOIN show_amp_101 s1 ON s1.c_amp=concat(chw_code,amp_code)"
                                        "    WHERE s.date_key BETWEEN :date1  "
                                        "               AND :date2    ");
@@ -18,13 +18,18 @@ const QString kSource = QStringLiteral(" SELECT s.*,s1.name as amp_name, ") + Hi
 
 QString processSql()
 {
-    return kSource + QStringLiteral(" AND s.complaint_status_id <> %1  ORDER BY s.id ASC  ").arg(kRefusedIntakeStatus);
+    // search_match is chart 4's test of the search text, made by the server so that the chart can
+    // be counted from these rows.
+    return kColumns + QStringLiteral(", (s.a_numb_id LIKE :pattern OR s.memo_name LIKE :pattern) AS search_match")
+           + kSource
+           + QStringLiteral(" AND s.complaint_status_id <> %1  ORDER BY s.id ASC  ").arg(kRefusedIntakeStatus);
 }
 
 QString searchSql()
 {
     // The two alternatives are grouped, so the range and the exclusion hold for both.
-    return kSource + QStringLiteral(" AND complaint_status_id <> %1 "
+    return kColumns + kSource
+           + QStringLiteral(" AND complaint_status_id <> %1 "
                                     " AND (a_numb_id LIKE :pattern OR memo_name LIKE :pattern) "
                                     "ORDER BY id ASC")
                          .arg(kRefusedIntakeStatus);

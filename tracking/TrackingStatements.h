@@ -12,7 +12,8 @@ namespace Tracking {
 // Intake status that keeps a complaint out of every tracking statement.
 constexpr int kRefusedIntakeStatus = 4;
 
-// The list of a date range ("ประมวลผลข้อมูล"); parameters :date1 and :date2.
+// The list of a date range ("ประมวลผลข้อมูล"); parameters :date1 and :date2, and :pattern, the
+// search text that chart 4 counts by.
 QString processSql();
 // The same range narrowed to the rows whose code or title matches :pattern ("ค้นหา").
 QString searchSql();

@@ -1,6 +1,9 @@
 -- A month of complaints (January 2024) counted by the five charts, and a few around it:
 --   id 3 is filed in another province (98), id 5 has intake status 4, id 6 waits (no handling
 --   record), id 9 lies in a district that has no name, ids 7 and 8 fall just outside the month.
+-- March 2024 holds codes that only the server's collation groups and orders: occupations 'ab'
+-- and 'AB ' are one, the Thai 'เกษตร' sorts before 'ขาย' (not so by their bytes), district
+-- '01 ' is '01', id 14 waits and id 15 has neither code nor title for the search text to match.
 SET NAMES utf8mb4;
 
 INSERT INTO thaiaddress (chwpart, amppart, tmbpart, name) VALUES
@@ -34,3 +37,21 @@ INSERT INTO data_level_detail (id, chkdate, chktime, type_org_id, call_status_id
   (8,  '2024-02-02', '09:00:00', 1, 1, '99', '01', '01', 1),
   (9,  '2024-01-26', '09:00:00', 4, 8, '99', '03', '01', 1),
   (10, '2024-01-13', '09:00:00', 1, 1, '99', '02', '02', 1);
+
+INSERT INTO occupation_list (occupation_id, occupation_name) VALUES
+  ('AB', 'อาชีพรหัสอังกฤษ'), ('ขาย', 'ค้าขายรหัสไทย'), ('เกษตร', 'เกษตรรหัสไทย');
+
+INSERT INTO data_inc (id, full_name, occupation, memo_name, call_status_id, type_org_id, a_year, a_numb_id,
+                      DATE_TIME_UPPART) VALUES
+  (11, 'ผู้ร้องสิบเอ็ด', 'ab',    'ถนนใหม่ชำรุด', 1, 1, '2567', 'TVN-011', '2024-03-01 10:00:00'),
+  (12, 'ผู้ร้องสิบสอง', 'AB ',   'ไฟฟ้าดับ',    2, 2, '2567', 'TVN-012', '2024-03-02 10:00:00'),
+  (13, 'ผู้ร้องสิบสาม', 'ขาย',   'ถนนแตก',      1, 1, '2567', 'TVN-013', '2024-03-03 10:00:00'),
+  (14, 'ผู้ร้องสิบสี่',  'เกษตร', 'น้ำท่วม',      1, 1, '2567', 'TVN-014', '2024-03-04 10:00:00'),
+  (15, 'ผู้ร้องสิบห้า',  NULL,    NULL,         1, 1, '2567', NULL,      '2024-03-05 10:00:00');
+
+INSERT INTO data_level_detail (id, chkdate, chktime, type_org_id, call_status_id, chw_code, amp_code, tmb_code,
+                               complaint_status_id) VALUES
+  (11, '2024-03-02', '09:00:00', 1, 1, '99', '01 ', '01', 1),
+  (12, '2024-03-03', '09:00:00', 2, 2, '99', '01', '01', 1),
+  (13, '2024-03-04', '09:00:00', 1, 1, '98', '01', '01', 1),
+  (15, '2024-03-06', '09:00:00', 1, 1, '99', '02', '01', 1);

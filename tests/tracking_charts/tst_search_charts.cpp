@@ -109,8 +109,8 @@ private slots:
         }
     }
 
-    // The press counts charts 1, 2 and 5 from the list as it arrives and runs 3 and 4 beside it:
-    // every chart equals what its own statement gives, for ranges with and without a search text.
+    // The press counts the charts from the list as it arrives: every chart equals what its own
+    // statement gives, for ranges with and without a search text.
     void pressGivesEachStatementsResult_data()
     {
         QTest::addColumn<QDate>("from");
@@ -118,6 +118,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("January") << kJan1 << kJan31 << QString();
         QTest::newRow("January, searched") << kJan1 << kJan31 << QStringLiteral("ถนน");
+        QTest::newRow("March: codes the collation merges and orders") << QDate(2024, 3, 1) << QDate(2024, 3, 31) << QString();
+        QTest::newRow("March, searched") << QDate(2024, 3, 1) << QDate(2024, 3, 31) << QStringLiteral("ถนน");
         QTest::newRow("the whole fixture") << QDate(2000, 1, 1) << QDate(2030, 12, 31) << QString();
         QTest::newRow("no complaints") << QDate(2030, 1, 1) << QDate(2030, 12, 31) << QString();
     }
