@@ -59,13 +59,14 @@ struct ReadTask::Shared {
     std::atomic<bool> cancel{false};
 
     // Runs `f` on the owner's thread, if the owner still exists then.
-    void post(std::function<void(ReadTask &)> f)
+    bool post(std::function<void(ReadTask &)> f)
     {
         std::lock_guard g(mutex);
         if (!owner)
-            return;
+            return false;
         ReadTask *o = owner;
         QMetaObject::invokeMethod(o, [o, f = std::move(f)] { f(*o); }, Qt::QueuedConnection);
+        return true;
     }
 
     void requestCancel()
@@ -126,11 +127,17 @@ void ReadTask::Shared::run()
         auto chunk = std::make_shared<ResultStore>();
         chunk->reset(kinds);
         qint64 sentAt = 0;
+        // One chunk at a time: while the window's thread has not taken the last one, rows gather
+        // here, so that it never meets several chunks in one turn of its event loop.
+        auto inFlight = std::make_shared<std::atomic<bool>>(false);
         auto send = [&] {
-            post([c = std::shared_ptr<const ResultStore>(std::move(chunk))](ReadTask &t) {
-                if (!t.m_cancelling)
-                    emit t.rows(c);
-            });
+            inFlight->store(true);
+            if (!post([c = std::shared_ptr<const ResultStore>(std::move(chunk)), inFlight](ReadTask &t) {
+                    if (!t.m_cancelling)
+                        emit t.rows(c);
+                    inFlight->store(false);
+                }))
+                inFlight->store(false);
             chunk = std::make_shared<ResultStore>();
             chunk->reset(kinds);
             sentAt = LinkWatch::nowMs();
@@ -139,7 +146,7 @@ void ReadTask::Shared::run()
             ++total;
             if (cancel)
                 throw Cancelled{};
-            if (total == 1 || LinkWatch::nowMs() - sentAt >= kChunkMs)
+            if (total == 1 || (LinkWatch::nowMs() - sentAt >= kChunkMs && !inFlight->load()))
                 send();
         }
         if (chunk->rowCount() > 0)

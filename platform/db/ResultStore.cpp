@@ -203,22 +203,57 @@ void ResultStore::appendRows(const ResultStore &chunk)
             break;
         case Kind::Text:
         case Kind::Bytes:
-            for (int r = 0; r < n; ++r) {
-                const quint32 id = from.textId[std::size_t(r)];
-                col.textId.push_back(id == kNoText ? kNoText : storeText(col, from.textData[id], from.textSize[id]));
-            }
+            appendTexts(col, from, n);
             break;
         }
-        for (int r = 0; r < n; ++r) {
-            const std::size_t word = std::size_t(r) >> 6;
-            setNullBit(col, m_rows + r, word < from.nulls.size() && (from.nulls[word] >> (r & 63) & 1));
-        }
+        appendNullBits(col, m_rows, from, n);
     }
     for (auto it = chunk.m_given.constBegin(); it != chunk.m_given.constEnd(); ++it) {
         const qint64 row = it.key() / chunk.columnCount(), c = it.key() % chunk.columnCount();
         m_given.insert((row + m_rows) * columnCount() + c, it.value());
     }
     m_rows += n;
+}
+
+void ResultStore::appendNullBits(Column &col, int at, const Column &from, int count)
+{
+    if (count <= 0)
+        return;
+    col.nulls.resize((std::size_t(at) + std::size_t(count) + 63) >> 6, 0);
+    const int shift = at & 63;
+    const std::size_t base = std::size_t(at) >> 6;
+    // Bits past `at` in the last word may be left from a removed row: cleared first.
+    if (shift)
+        col.nulls[base] &= (std::uint64_t(1) << shift) - 1;
+    else
+        col.nulls[base] = 0;
+    for (std::size_t w = 0; w < (std::size_t(count) + 63) >> 6; ++w) {
+        std::uint64_t bits = w < from.nulls.size() ? from.nulls[w] : 0;
+        const int left = count - int(w * 64);
+        if (left < 64)
+            bits &= (std::uint64_t(1) << left) - 1;
+        col.nulls[base + w] |= bits << shift;
+        if (shift && base + w + 1 < col.nulls.size())
+            col.nulls[base + w + 1] = bits >> (64 - shift);
+    }
+}
+
+// A chunk's texts are told apart already: each is stored once, however many rows it has.
+void ResultStore::appendTexts(Column &col, const Column &from, int count)
+{
+    std::vector<quint32> idOf(from.textData.size(), kNoText);
+    for (int r = 0; r < count; ++r) {
+        const quint32 id = from.textId[std::size_t(r)];
+        if (id == kNoText) {
+            col.textId.push_back(kNoText);
+            continue;
+        }
+        if (idOf[id] == kNoText)
+            idOf[id] = storeText(col, from.textData[id], from.textSize[id]);
+        else if (col.dedupOn)
+            ++col.dedupHits; // a repeat inside the chunk
+        col.textId.push_back(idOf[id]);
+    }
 }
 
 const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t size)
@@ -281,7 +316,7 @@ quint32 ResultStore::storeText(Column &col, const char *data, std::size_t size)
         if (col.textData.size() * 2 > col.dedup.size())
             growDedup(col);
         // Texts that hardly repeat (names, numbers) are not worth a table.
-        if (col.textId.size() == kDedupSample && col.dedupHits * 4 < kDedupSample) {
+        if (col.textId.size() >= kDedupSample && col.dedupHits * 4 < col.textId.size()) {
             col.dedupOn = false;
             std::vector<quint32>().swap(col.dedup);
         }

@@ -71,6 +71,8 @@ private:
     };
 
     void setNullBit(Column &col, int row, bool null);
+    static void appendNullBits(Column &col, int at, const Column &from, int count);
+    void appendTexts(Column &col, const Column &from, int count);
     void pushValue(Column &col, qint64 v, double d);
     quint32 storeText(Column &col, const char *data, std::size_t size);
     const char *copyBytes(Column &col, const char *data, std::size_t size);

@@ -178,6 +178,57 @@ private slots:
     }
 
     // A grid given a second data set lets the first one's models go.
+    // A long list arrives in chunks of every size: appended, the store reads exactly as one
+    // filled row by row, NULL bits across word edges, texts that repeat and texts that do not
+    // (told apart inside each chunk, then once more in the store), also after a row was dropped.
+    void chunksAppendAsRowsDo()
+    {
+        const std::vector<ResultStore::Kind> kinds{ResultStore::Kind::Int, ResultStore::Kind::Text,
+                                                   ResultStore::Kind::Text};
+        auto fill = [](ResultStore &s, int i) {
+            if (i % 5 == 0)
+                s.appendNull(0);
+            else
+                s.appendInt(0, i);
+            const QByteArray repeated = "code" + QByteArray::number(i % 9);
+            s.appendText(1, repeated.constData(), std::size_t(repeated.size()));
+            const QByteArray unique = i % 11 == 0 ? QByteArray() : "\xa1 text of row " + QByteArray::number(i);
+            if (i % 17 == 0)
+                s.appendNull(2);
+            else
+                s.appendText(2, unique.constData(), std::size_t(unique.size()));
+            s.endRow();
+        };
+        ResultStore whole, chunked;
+        whole.reset(kinds);
+        chunked.reset(kinds);
+        const int sizes[] = {1, 63, 64, 65, 7, 128, 1000, 30000, 3, 4096};
+        int next = 0;
+        for (int size : sizes) {
+            ResultStore piece;
+            piece.reset(kinds);
+            for (int i = next; i < next + size; ++i)
+                fill(piece, i);
+            chunked.appendRows(piece);
+            for (int i = next; i < next + size; ++i)
+                fill(whole, i);
+            next += size;
+            if (size == 65) { // a dropped row leaves its bit behind
+                whole.removeLastRow();
+                chunked.removeLastRow();
+                --next;
+            }
+        }
+        QCOMPARE(chunked.rowCount(), whole.rowCount());
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                if (chunked.value(r, c) != whole.value(r, c) || chunked.isNull(r, c) != whole.isNull(r, c))
+                    QFAIL(qPrintable(QStringLiteral("row %1 column %2: %3, expected %4")
+                                         .arg(r)
+                                         .arg(c)
+                                         .arg(chunked.value(r, c).toString(), whole.value(r, c).toString())));
+    }
+
     void secondDataSetFreesTheFirst()
     {
         Query q(&conn), other(&conn);
