@@ -454,7 +454,13 @@ qint64 percentile(std::vector<qint64> v, double p)
 struct Stored {
     QMap<QString, int> tokens;             // memo_name -> rows
     QMap<int, QVector<QVariant>> records;  // id -> chk_admin, a_memo, b_memo, c_memo, d_memo
+    QMap<QString, int> history;            // "complaint step memo" of the history's memo lines -> lines
 };
+
+QString historyKey(int complaint, int step, const QString &memo)
+{
+    return QStringLiteral("%1 %2 %3").arg(complaint).arg(step).arg(memo);
+}
 
 Stored readNode(const NodeEnv &n, bool cluster)
 {
@@ -478,6 +484,17 @@ Stored readNode(const NodeEnv &n, bool cluster)
     d.open();
     for (int r = 0; r < d.recordCount(); ++r)
         s.records[d.value(r, 0).toInt()] = {d.value(r, 1), d.value(r, 2), d.value(r, 3), d.value(r, 4), d.value(r, 5)};
+    // The lines the history trigger wrote for the steps' memos (a new value, whether the record
+    // was new or changed).
+    Query h(&c);
+    h.setSql(QStringLiteral("SELECT h.id, f.field, f.new_value FROM complaint_history h"
+                            " JOIN complaint_history_field f ON f.history_id = h.history_id"
+                            " WHERE f.field IN ('a_memo', 'b_memo', 'c_memo', 'd_memo') AND f.new_value IS NOT NULL"));
+    h.open();
+    for (int r = 0; r < h.recordCount(); ++r) {
+        const int step = h.value(r, 1).toString().at(0).unicode() - u'a' + 1;
+        s.history[historyKey(h.value(r, 0).toInt(), step, h.value(r, 2).toString())] += 1;
+    }
     return s;
 }
 
@@ -562,7 +579,9 @@ int main(int argc, char **argv)
         okSaves += s.told == Told::Ok;
         unknown += s.told == Told::Unknown;
     }
-    int lost = 0, doubled = 0, misreported = 0;
+    int lost = 0, doubled = 0, misreported = 0, historyWrong = 0, steps = 0;
+    for (const Save &s : L.saves)
+        steps += s.kind == Kind::Step && s.told == Told::Ok;
     QStringList details;
     for (int ni = 0; ni < run.nodes.size(); ++ni) {
         const Stored st = readNode(run.nodes.at(ni), cluster);
@@ -591,6 +610,11 @@ int main(int argc, char **argv)
                 const QString memo = it == st.records.constEnd() ? QString() : it->at(s.step).toString();
                 if (s.told == Told::Ok && memo != s.token) { ++lost; details << at + QStringLiteral(" complaint %1 step %2 told saved '%3', stored '%4'").arg(s.complaint).arg(s.step).arg(s.token, memo); }
                 if ((s.told == Told::Failed || s.told == Told::Conflict) && memo == s.token) { ++misreported; details << at + QStringLiteral(" complaint %1 step %2 told failed, stored").arg(s.complaint).arg(s.step); }
+                // Its history: one line for a save told succeeded, none for one told failed.
+                const int lines = st.history.value(historyKey(s.complaint, s.step, s.token));
+                if (s.told == Told::Ok && lines == 0) { ++historyWrong; details << at + QStringLiteral(" complaint %1 step %2 told saved, no history line").arg(s.complaint).arg(s.step); }
+                if (lines > 1) { ++historyWrong; details << at + QStringLiteral(" complaint %1 step %2: %3 history lines").arg(s.complaint).arg(s.step).arg(lines); }
+                if ((s.told == Told::Failed || s.told == Told::Conflict) && lines > 0) { ++historyWrong; details << at + QStringLiteral(" complaint %1 step %2 told failed, in the history").arg(s.complaint).arg(s.step); }
             }
         }
         for (auto it = receivedBy.cbegin(); it != receivedBy.cend(); ++it)
@@ -611,9 +635,9 @@ int main(int argc, char **argv)
             t << QStringLiteral("%1 ms").arg(ms);
         printf("reopen %s: %s\n", qPrintable(desk), qPrintable(t.join(QStringLiteral(", "))));
     }
-    printf("history lines: not compared with the saves by this driver\n");
+    printf("history lines: %d steps told saved, each checked on every node: %d not matching\n", steps, historyWrong);
     printf("lost %d, doubled %d, misreported %d\n", lost, doubled, misreported);
     for (const QString &d : std::as_const(details).mid(0, 40))
         printf("  %s\n", qPrintable(d));
-    return lost + doubled + misreported == 0 ? 0 : 1;
+    return lost + doubled + misreported + historyWrong == 0 ? 0 : 1;
 }

@@ -28,6 +28,9 @@ namespace {
 // Client error codes of a lost server (errmsg.h), and the server's conflict codes.
 constexpr unsigned kServerGone = 2006, kServerLost = 2013, kConnError = 2002, kHostError = 2003;
 constexpr unsigned kDuplicateKey = 1062, kDeadlock = 1213;
+// A Galera node that aborts a transaction for a conflicting write from another node while the
+// session is still reading a table's triggers reports the half-read trigger, not the abort.
+constexpr unsigned kTriggerBody = 1710, kUnknownTriggerBody = 1711;
 bool isLost(unsigned code) { return code == kServerGone || code == kServerLost || code == kConnError || code == kHostError; }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -553,7 +556,9 @@ void Query::saveUnit(const QString &table)
             throw DbError(QStringLiteral("Deadlock: the transaction was rolled back by the cluster"), kDeadlock);
     } catch (const DbError &e) {
         rollbackQuietly(c);
-        if (e.code() == kDeadlock || (m_state == Insert && e.code() == kDuplicateKey))
+        const bool aborted = e.code() == kDeadlock
+                             || (c.isCluster() && (e.code() == kTriggerBody || e.code() == kUnknownTriggerBody));
+        if (aborted || (m_state == Insert && e.code() == kDuplicateKey))
             throwConflict(table, writable, e);
         throw; // lost before the commit: nothing was written (the old session is ended at reopening)
     }
