@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -16,6 +18,9 @@ namespace {
 // After a first chunk as soon as rows arrive, rows are handed over about this often: often
 // enough to look live, rarely enough that the window's thread is not kept busy by them.
 constexpr qint64 kChunkMs = 100;
+// A chunk holds no more rows than the window's thread appends in a few tens of milliseconds; the
+// reader waits for it to take the last one rather than gather more.
+constexpr int kChunkRows = 8192;
 // A cancel that the server has not answered by then ends the link from this side.
 constexpr int kAbortAfterMs = 600;
 // The window hears of a cancel by then at the latest.
@@ -146,8 +151,15 @@ void ReadTask::Shared::run()
             ++total;
             if (cancel)
                 throw Cancelled{};
-            if (total == 1 || (LinkWatch::nowMs() - sentAt >= kChunkMs && !inFlight->load()))
+            if (chunk->rowCount() >= kChunkRows) {
+                while (inFlight->load() && !cancel)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (cancel)
+                    throw Cancelled{};
                 send();
+            } else if (total == 1 || (LinkWatch::nowMs() - sentAt >= kChunkMs && !inFlight->load())) {
+                send();
+            }
         }
         if (chunk->rowCount() > 0)
             send();
