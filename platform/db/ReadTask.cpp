@@ -131,11 +131,13 @@ void ReadTask::Shared::run()
         });
         auto chunk = std::make_shared<ResultStore>();
         chunk->reset(kinds);
+        chunk->setReaderBlocks(true);
         qint64 sentAt = 0;
         // One chunk at a time: while the window's thread has not taken the last one, rows gather
         // here, so that it never meets several chunks in one turn of its event loop.
         auto inFlight = std::make_shared<std::atomic<bool>>(false);
         auto send = [&] {
+            chunk->trimTexts(); // here rather than on the window's thread
             inFlight->store(true);
             if (!post([c = std::shared_ptr<const ResultStore>(std::move(chunk)), inFlight](ReadTask &t) {
                     if (!t.m_cancelling)
@@ -145,6 +147,7 @@ void ReadTask::Shared::run()
                 inFlight->store(false);
             chunk = std::make_shared<ResultStore>();
             chunk->reset(kinds);
+            chunk->setReaderBlocks(true);
             sentAt = LinkWatch::nowMs();
         };
         while (stmt->fetchRow(*chunk)) {

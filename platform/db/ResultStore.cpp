@@ -8,6 +8,11 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <limits>
 #include <numeric>
 
@@ -238,10 +243,73 @@ void ResultStore::appendNullBits(Column &col, int at, const Column &from, int co
     }
 }
 
-// A chunk's texts are told apart already: each is stored once, however many rows it has.
+void ResultStore::BlockFree::operator()(char *p) const
+{
+#ifdef __linux__
+    if (mapped) {
+        munmap(p, mapped);
+        return;
+    }
+#endif
+    delete[] p;
+}
+
+std::shared_ptr<char[]> ResultStore::newBlock(std::size_t size) const
+{
+#ifdef __linux__
+    if (m_readerBlocks) {
+        // Mapped, not from the heap: a reader's blocks outlive the chunk in the store that shares
+        // them, and heap blocks kept that way fragment the reader thread's heap.
+        void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return std::shared_ptr<char[]>(static_cast<char *>(p), BlockFree{size});
+    }
+#endif
+    return std::shared_ptr<char[]>(new char[size], BlockFree{});
+}
+
+void ResultStore::trimTexts()
+{
+#ifdef __linux__
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    for (Column &col : m_columns) {
+        for (Chunk &ch : col.chunks) {
+            BlockFree *f = std::get_deleter<BlockFree>(ch.data);
+            if (!f || !f->mapped || ch.data.use_count() > 1)
+                continue;
+            const std::size_t keep = std::max(page, (ch.used + page - 1) / page * page);
+            if (keep >= f->mapped)
+                continue;
+            // Shrinking in place: the texts stay where they are.
+            if (mremap(ch.data.get(), f->mapped, keep, 0) != MAP_FAILED) {
+                f->mapped = keep;
+                ch.size = ch.used;
+            }
+        }
+    }
+#endif
+}
+
+// A chunk's texts are told apart already: each is stored once, however many rows it has. Short
+// texts that repeat go through the table; the others are not copied but shared with the chunk.
 void ResultStore::appendTexts(Column &col, const Column &from, int count)
 {
     std::vector<quint32> idOf(from.textData.size(), kNoText);
+    bool shares = false;
+    for (std::size_t t = 0; t < from.textData.size(); ++t) {
+        if (col.dedupOn && from.textSize[t] <= kDedupMaxSize)
+            continue;
+        idOf[t] = quint32(col.textData.size());
+        col.textData.push_back(from.textData[t]);
+        col.textSize.push_back(from.textSize[t]);
+        shares = true;
+    }
+    if (shares) {
+        for (const Chunk &block : from.chunks)
+            col.shared.push_back(block.data);
+        col.shared.insert(col.shared.end(), from.shared.begin(), from.shared.end());
+    }
     for (int r = 0; r < count; ++r) {
         const quint32 id = from.textId[std::size_t(r)];
         if (id == kNoText) {
@@ -250,7 +318,7 @@ void ResultStore::appendTexts(Column &col, const Column &from, int count)
         }
         if (idOf[id] == kNoText)
             idOf[id] = storeText(col, from.textData[id], from.textSize[id]);
-        else if (col.dedupOn)
+        else if (col.dedupOn && from.textSize[id] <= kDedupMaxSize)
             ++col.dedupHits; // a repeat inside the chunk
         col.textId.push_back(idOf[id]);
     }
@@ -263,8 +331,8 @@ const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t si
     if (col.chunks.empty() || col.chunks.back().size - col.chunks.back().used < size) {
         const std::size_t last = col.chunks.empty() ? kFirstChunk / 2 : col.chunks.back().size;
         Chunk ch;
-        ch.size = std::max(size, std::min(last * 2, kMaxChunk));
-        ch.data.reset(new char[ch.size]);
+        ch.size = m_readerBlocks ? std::max(size, kMaxChunk) : std::max(size, std::min(last * 2, kMaxChunk));
+        ch.data = newBlock(ch.size);
         col.chunks.push_back(std::move(ch));
     }
     Chunk &ch = col.chunks.back();

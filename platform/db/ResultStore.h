@@ -34,8 +34,20 @@ public:
     void appendSeconds(int c, qint64 seconds);
     void appendText(int c, const char *data, std::size_t size); // Text (TIS-620) or Bytes
     void endRow() { ++m_rows; }
-    // Appends every row of a store with the same kinds (a chunk of a streamed read).
+    // Appends every row of a store with the same kinds (a chunk of a streamed read). Texts that
+    // are not looked up for repeats are not copied: this store shares the chunk's blocks.
     void appendRows(const ResultStore &chunk);
+    // For a reader's chunks: blocks of text come straight from the system, and trimTexts() gives
+    // back the unused end of each, so that the blocks a store shares waste next to nothing.
+    void setReaderBlocks(bool on) { m_readerBlocks = on; }
+    void trimTexts();
+
+    ResultStore() = default;
+    ResultStore(ResultStore &&) = default;
+    ResultStore &operator=(ResultStore &&) = default;
+    // Blocks may be shared; only the store that made one writes into its free room.
+    ResultStore(const ResultStore &) = delete;
+    ResultStore &operator=(const ResultStore &) = delete;
 
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const;
@@ -51,8 +63,13 @@ public:
     QVector<int> sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const;
 
 private:
+    // Frees a block as it was made: from the heap, or mapped (length in bytes, page-rounded).
+    struct BlockFree {
+        std::size_t mapped = 0;
+        void operator()(char *p) const;
+    };
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        std::shared_ptr<char[]> data;
         std::size_t used = 0, size = 0;
     };
     struct Column {
@@ -64,13 +81,15 @@ private:
         std::vector<quint32> textId;      // Text, Bytes: row -> text
         std::vector<const char *> textData;
         std::vector<quint32> textSize;
-        std::vector<Chunk> chunks;
+        std::vector<Chunk> chunks;                   // this store's own blocks
+        std::vector<std::shared_ptr<char[]>> shared; // appended chunks' blocks, only read
         std::vector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)
         bool dedupOn = true;
         std::size_t dedupHits = 0;
     };
 
     void setNullBit(Column &col, int row, bool null);
+    std::shared_ptr<char[]> newBlock(std::size_t size) const;
     static void appendNullBits(Column &col, int at, const Column &from, int count);
     void appendTexts(Column &col, const Column &from, int count);
     void pushValue(Column &col, qint64 v, double d);
@@ -82,6 +101,7 @@ private:
 
     std::vector<Column> m_columns;
     int m_rows = 0;
+    bool m_readerBlocks = false;
     // Values of a type the column does not hold, by row * columns + column.
     QHash<qint64, QVariant> m_given;
 };

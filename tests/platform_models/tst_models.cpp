@@ -180,7 +180,7 @@ private slots:
     // A grid given a second data set lets the first one's models go.
     // A long list arrives in chunks of every size: appended, the store reads exactly as one
     // filled row by row, NULL bits across word edges, texts that repeat and texts that do not
-    // (told apart inside each chunk, then once more in the store), also after a row was dropped.
+    // (whose bytes the store shares with the chunks), also after a row was dropped.
     void chunksAppendAsRowsDo()
     {
         const std::vector<ResultStore::Kind> kinds{ResultStore::Kind::Int, ResultStore::Kind::Text,
@@ -207,8 +207,10 @@ private slots:
         for (int size : sizes) {
             ResultStore piece;
             piece.reset(kinds);
+            piece.setReaderBlocks(size % 2 == 1); // both kinds of block
             for (int i = next; i < next + size; ++i)
                 fill(piece, i);
+            piece.trimTexts();
             chunked.appendRows(piece);
             for (int i = next; i < next + size; ++i)
                 fill(whole, i);
@@ -218,7 +220,7 @@ private slots:
                 chunked.removeLastRow();
                 --next;
             }
-        }
+        } // each piece is gone here; the shared bytes outlive it
         QCOMPARE(chunked.rowCount(), whole.rowCount());
         for (int r = 0; r < whole.rowCount(); ++r)
             for (int c = 0; c < 3; ++c)
