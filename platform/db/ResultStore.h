@@ -4,6 +4,8 @@
 // value is read), short texts that repeat kept once, NULLs as bits. A streamed read hands its
 // rows to a Query in chunks of this kind.
 
+#include "PodArray.h"
+
 #include <QCollator>
 #include <QHash>
 #include <QVariant>
@@ -74,13 +76,13 @@ private:
     };
     struct Column {
         Kind kind = Kind::Int;
-        std::vector<std::uint64_t> nulls; // one bit per row
-        std::vector<qint32> i32;          // Int, Date (day), Time (seconds)
-        std::vector<qint64> i64;          // Int64, DateTime (seconds)
-        std::vector<double> f64;          // Double
-        std::vector<quint32> textId;      // Text, Bytes: row -> text
-        std::vector<const char *> textData;
-        std::vector<quint32> textSize;
+        PodArray<std::uint64_t> nulls; // one bit per row
+        PodArray<qint32> i32;          // Int, Date (day), Time (seconds)
+        PodArray<qint64> i64;          // Int64, DateTime (seconds)
+        PodArray<double> f64;          // Double
+        PodArray<quint32> textId;      // Text, Bytes: row -> text
+        PodArray<const char *> textData;
+        PodArray<quint32> textSize;
         std::vector<Chunk> chunks;                   // this store's own blocks
         std::vector<std::shared_ptr<char[]>> shared; // appended chunks' blocks, only read
         std::vector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <algorithm>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 namespace Ordering {
@@ -23,11 +24,12 @@ int compare(const QVariant &a, const QVariant &b, const QCollator &collator);
 // Rank of each text in collation order (equal texts share a rank), and the number of ranks.
 std::pair<std::vector<quint32>, quint32> rankTexts(const std::vector<QString> &texts, const QCollator &collator);
 
-// Rows 0..n-1 ordered by keys[row] (any type with <), the rows in nullRows (ascending) placed
+// Rows 0..n-1 ordered by keys[row] (any array of a type with <), the rows in nullRows (ascending) placed
 // as NULL; stable for equal keys in both directions.
-template<typename Key>
-QVector<int> sortByKey(const std::vector<Key> &keys, const std::vector<int> &nullRows, int n, Qt::SortOrder order)
+template<typename Keys>
+QVector<int> sortByKey(const Keys &keys, const std::vector<int> &nullRows, int n, Qt::SortOrder order)
 {
+    using Key = std::decay_t<decltype(keys[0])>;
     std::vector<std::pair<Key, int>> pairs;
     pairs.reserve(std::size_t(n) - nullRows.size());
     std::size_t nr = 0;
