@@ -10,6 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -104,6 +109,11 @@ struct ReadTask::Shared {
 
 void ReadTask::Shared::run()
 {
+#ifdef __linux__
+    // Behind the window's thread when both want the processor: the window stays responsive and
+    // the rows still come as fast as the server sends them whenever it waits.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+#endif
     Connection connection;
     std::unique_ptr<Statement> stmt;
     Ending ending = Ending::Finished;
