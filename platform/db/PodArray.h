@@ -78,7 +78,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMappedFrom = std::size_t(1) << 20; // bytes
+    // Small, so that moving from the heap copies little: every column of a result crosses it
+    // in the same chunk, and the copies' fresh pages all fault there at once.
+    static constexpr std::size_t kMappedFrom = std::size_t(64) << 10; // bytes
 
     void regrow(std::size_t capacity)
     {

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 #include <numeric>
 
 namespace {
@@ -105,7 +106,11 @@ Query::Query(Connection *connection, QObject *parent)
 
 int Query::recordCount() const { return m_rows->rowCount(); }
 
-Query::~Query() = default;
+Query::~Query()
+{
+    dropKept();
+    ResultStore::release(std::exchange(m_rows, std::make_unique<ResultStore>()));
+}
 
 void Query::setSql(const QString &sql)
 {
@@ -154,7 +159,7 @@ void Query::open()
     ++m_changing;
     emit aboutToReset();
     m_fields = stmt->fields();
-    m_rows = std::move(rows);
+    ResultStore::release(std::exchange(m_rows, std::move(rows)));
     m_current = m_rows->rowCount() == 0 ? -1 : 0;
     m_buffer.clear();
     m_changed.clear();
@@ -179,7 +184,7 @@ void Query::close()
         return;
     ++m_changing;
     emit aboutToReset();
-    m_rows->clear();
+    ResultStore::release(std::exchange(m_rows, std::make_unique<ResultStore>()));
     m_fields.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -211,7 +216,7 @@ void Query::beginStream(const QList<FieldInfo> &fields, const std::vector<Result
     const State before = m_state;
     const int rowBefore = m_current;
     m_fields = fields;
-    m_rows = std::make_unique<ResultStore>();
+    ResultStore::release(std::exchange(m_rows, std::make_unique<ResultStore>()));
     m_rows->reset(kinds);
     m_current = -1;
     m_buffer.clear();
@@ -257,7 +262,7 @@ void Query::abandonStream()
     emit aboutToReset();
     std::unique_ptr<Kept> k = std::move(m_kept);
     m_fields = k->fields;
-    m_rows = std::move(k->rows);
+    ResultStore::release(std::exchange(m_rows, std::move(k->rows)));
     m_current = k->current;
     m_state = k->state;
     m_buffer = k->buffer;
@@ -270,7 +275,12 @@ void Query::abandonStream()
     emit currentRowChanged(m_current);
 }
 
-void Query::dropKept() { m_kept.reset(); }
+void Query::dropKept()
+{
+    if (m_kept)
+        ResultStore::release(std::move(m_kept->rows));
+    m_kept.reset();
+}
 
 void Query::reopen()
 {

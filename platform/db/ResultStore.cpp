@@ -15,6 +15,7 @@
 #endif
 #include <limits>
 #include <numeric>
+#include <thread>
 
 namespace {
 constexpr std::size_t kDedupMaxSize = 64;        // longer texts rarely repeat
@@ -39,6 +40,14 @@ int metaTypeOf(ResultStore::Kind k)
     return QMetaType::UnknownType;
 }
 } // namespace
+
+void ResultStore::release(std::unique_ptr<ResultStore> store)
+{
+    constexpr int kFreedHere = 20000; // rows: a small store costs less than starting a thread
+    if (!store || store->rowCount() < kFreedHere)
+        return;
+    std::thread([s = store.release()] { delete s; }).detach();
+}
 
 void ResultStore::reset(const std::vector<Kind> &kinds)
 {

@@ -44,6 +44,10 @@ public:
     void setReaderBlocks(bool on) { m_readerBlocks = on; }
     void trimTexts();
 
+    // Frees a store. Giving a million rows' pages back to the system takes the better part of
+    // a tenth of a second, so a large store is freed on a thread of its own, off the window's.
+    static void release(std::unique_ptr<ResultStore> store);
+
     ResultStore() = default;
     ResultStore(ResultStore &&) = default;
     ResultStore &operator=(ResultStore &&) = default;

@@ -58,7 +58,9 @@ GridModel::GridModel(DataSetModel *source, QObject *parent)
 // Index layout: internalId 0 is a child of the root; n + 1 is a child of group node n.
 QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= columnCount())
+    // The view asks for every top row at each layout: the plain list's case is kept short.
+    const int columns = int(m_source->columns().size());
+    if (row < 0 || column < 0 || column >= columns)
         return {};
     if (!parent.isValid())
         return row < (grouped() ? m_top.size() : m_rows.size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
@@ -123,7 +125,8 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
         for (int i = 0; i < m_rows.size(); ++i)
             m_position[m_rows.at(i)] = i;
     }
-    const int pos = m_position.at(sourceRow);
+    // Rows streamed in after the positions were taken are not placed yet.
+    const int pos = m_position.value(sourceRow, -1);
     if (pos < 0)
         return {};
     if (!grouped())
@@ -369,8 +372,14 @@ void GridModel::dropCaches()
 
 void GridModel::sourceRowsInserted(int first, int count)
 {
+    // Rows appended at the end move none: the positions of the placed rows still hold.
+    const bool appended = first + count == m_source->rowCount() && first >= m_placed && m_position.size() <= first;
+    const QVector<int> position = appended ? m_position : QVector<int>();
+    const bool positionValid = appended && m_positionValid;
     dropCaches();
-    if (first < m_placed) // rows appended at the end move none
+    m_position = position;
+    m_positionValid = positionValid;
+    if (first < m_placed)
         for (int &r : m_rows)
             if (r >= first)
                 r += count;
@@ -471,7 +480,11 @@ void GridModel::placeStreamed()
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows.append(added);
-    m_positionValid = false;
+    if (m_positionValid) {
+        m_position.resize(n, -1);
+        for (int i = 0; i < added.size(); ++i)
+            m_position[added.at(i)] = at + i;
+    }
     endInsertRows();
 }
 

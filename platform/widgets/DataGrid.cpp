@@ -137,6 +137,9 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::forgetRowHeights);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::forgetRowHeights);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::forgetRowHeights);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_grid, signal, this, [this] { m_layoutPending = true; });
+    connect(m_grid, &QAbstractItemModel::modelReset, this, [this] { m_layoutPending = true; });
     setModel(m_grid);
     delete oldSelection; // the view does not delete the selection model it replaces
     delete oldGrid;
@@ -400,7 +403,33 @@ void DataGrid::selectRow(int viewRow)
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void DataGrid::doItemsLayout()
+{
+    QTreeView::doItemsLayout();
+    m_layoutPending = false;
+}
+
 void DataGrid::followQuery(int row)
+{
+    // Scrolling lays out every row first. On a long list that is a good part of a tenth of a
+    // second, so it waits for the next turn of the event loop rather than adding to whatever
+    // brought the rows (the last chunk of a read, say).
+    constexpr int kLongList = 50000;
+    if (m_layoutPending && m_grid && m_grid->rowCount() >= kLongList) {
+        if (!m_followPending) {
+            m_followPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_followPending = false;
+                if (Query *q = query())
+                    followQueryNow(q->currentRow());
+            });
+        }
+        return;
+    }
+    followQueryNow(row);
+}
+
+void DataGrid::followQueryNow(int row)
 {
     if (m_syncing || !m_grid)
         return;

@@ -63,6 +63,8 @@ public:
     QString cellText(int viewRow, int column) const;
     void selectRow(int viewRow);
 
+    void doItemsLayout() override;
+
 signals:
     // A click on a cell, after the query has moved to its row (not sent for group rows).
     void cellClicked(int sourceRow, int column);
@@ -74,6 +76,7 @@ protected:
 private:
     void forgetRowHeights();
     void followQuery(int row);
+    void followQueryNow(int row);
     void viewMoved(const QModelIndex &current);
     void updateGroupArea();
     void restoreExpanded();
@@ -85,6 +88,8 @@ private:
     GroupByArea *m_groupArea = nullptr;
     QSet<QString> m_expanded; // group paths the user opened
     bool m_syncing = false;
+    bool m_layoutPending = false; // rows came or went since the tree last laid its rows out
+    bool m_followPending = false;
     bool m_restoring = false;
     bool m_groupingEnabled = false;
     bool m_filtersEnabled = false;
