@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace TrackingExport {
@@ -69,8 +70,8 @@ void writeRows(const DataGrid *grid, const QString &path, const Progress &progre
         columns << ExportColumn{col.kind, c, typed && query ? query->fieldIndex(col.field) : -1};
     }
 
-    XlsWriter out(path, Tracking::exportSheetName());
-    out.setHeader(captions, kinds);
+    auto out = std::make_unique<XlsWriter>(path, Tracking::exportSheetName());
+    out->setHeader(captions, kinds);
     const qint64 total = rows.size();
     std::atomic<qint64> done{0};
     std::exception_ptr failed;
@@ -83,7 +84,10 @@ void writeRows(const DataGrid *grid, const QString &path, const Progress &progre
     // A long list takes seconds: the window keeps painting and its bar moves meanwhile.
     std::thread worker([&] {
         try {
-            writeAside(grid->dataModel(), query, rows, columns, out, done);
+            writeAside(grid->dataModel(), query, rows, columns, *out, done);
+            // Closing drops the writer's scratch file, whose gigabyte of cached pages takes the
+            // system a tenth of a second to let go: here, not on the window's thread.
+            out.reset();
         } catch (...) {
             failed = std::current_exception();
         }

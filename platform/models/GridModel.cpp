@@ -119,6 +119,13 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
 {
     if (sourceRow < 0 || sourceRow >= m_source->rowCount())
         return {};
+    if (!grouped() && m_sortColumn < 0 && m_filters.isEmpty()) {
+        // Every row in the query's order: a row's place is its number once it is placed.
+        if (sourceRow >= m_rows.size())
+            return {};
+        Q_ASSERT(m_rows.at(sourceRow) == sourceRow);
+        return createIndex(sourceRow, column, quintptr(0));
+    }
     if (!m_positionValid) {
         m_positionValid = true;
         m_position.fill(-1, m_source->rowCount());
