@@ -23,9 +23,9 @@ namespace {
 // After a first chunk as soon as rows arrive, rows are handed over about this often: often
 // enough to look live, rarely enough that the window's thread is not kept busy by them.
 constexpr qint64 kChunkMs = 100;
-// A chunk holds no more rows than the window's thread appends in a few tens of milliseconds; the
+// A chunk holds no more rows than the window's thread appends in ten milliseconds or so; the
 // reader waits for it to take the last one rather than gather more.
-constexpr int kChunkRows = 8192;
+constexpr int kChunkRows = 4096;
 // A cancel that the server has not answered by then ends the link from this side.
 constexpr int kAbortAfterMs = 600;
 // The window hears of a cancel by then at the latest.

@@ -14,6 +14,10 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -67,6 +71,14 @@ private:
 
 DataGrid::DataGrid(QWidget *parent) : QTreeView(parent)
 {
+#ifdef __GLIBC__
+    // The tree keeps a table of every row it shows and regrows it as a long list streams in.
+    // From the heap, each regrowth copies the old table and faults in a new one on the window's
+    // thread (tens of milliseconds at a million rows); blocks mapped straight from the system
+    // grow in place. glibc would otherwise raise its threshold for them as large blocks are freed.
+    static std::once_flag tuned;
+    std::call_once(tuned, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
     m_header = new GridHeader(this);
     setHeader(m_header);
     setItemDelegate(new GridDelegate(this));
