@@ -81,8 +81,6 @@ private:
     // Small, so that moving from the heap copies little: every column of a result crosses it
     // in the same chunk, and the copies' fresh pages all fault there at once.
     static constexpr std::size_t kMappedFrom = std::size_t(64) << 10; // bytes
-    // A long column asks for large pages: one fault per 2 MiB rather than per 4 KiB.
-    static constexpr std::size_t kHugeFrom = std::size_t(8) << 20;
 
     void regrow(std::size_t capacity)
     {
@@ -103,8 +101,6 @@ private:
             }
             if (p == MAP_FAILED)
                 throw std::bad_alloc();
-            if (bytes >= kHugeFrom)
-                madvise(p, bytes, MADV_HUGEPAGE);
             m_data = static_cast<T *>(p);
             m_bytes = bytes;
             m_mapped = true;
