@@ -11,7 +11,8 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
 [ -x "$build/demo-data" ] || "$root/scripts/build"
-"$root/scripts/db" start "$dir"
+# A buffer pool that holds a million complaints (about 1 GiB), as a centre's server would have.
+VELMORA_DB_BUFFER_POOL=${VELMORA_DB_BUFFER_POOL:-2G} "$root/scripts/db" start "$dir"
 
 t0=$(date +%s.%N)
 "$build/demo-data" --complaints "$n" --today 2025-06-30 "$@" \
