@@ -4,8 +4,11 @@
 // never copied as it grows, and the pages already written are not faulted in afresh (in a
 // virtual machine each fault is dear, and the window's thread pays for them).
 
+#include "Prefault.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,6 +57,7 @@ public:
         if (m_size == m_capacity)
             regrow(std::max<std::size_t>(16, m_capacity * 2));
         m_data[m_size++] = v;
+        mapAhead();
     }
     void pop_back() { --m_size; }
     // Appends [first, last) at the end (the only place this array inserts).
@@ -67,6 +71,7 @@ public:
             regrow(std::max(m_capacity * 2, m_size + n));
         std::memcpy(static_cast<void *>(m_data + m_size), first, n * sizeof(T));
         m_size += n;
+        mapAhead();
     }
     void resize(std::size_t n, const T &v = T())
     {
@@ -75,6 +80,7 @@ public:
         for (std::size_t i = m_size; i < n; ++i)
             m_data[i] = v;
         m_size = n;
+        mapAhead();
     }
 
 private:
@@ -105,6 +111,9 @@ private:
             m_bytes = bytes;
             m_mapped = true;
             m_capacity = bytes / sizeof(T);
+            m_ahead = std::min(m_ahead, m_bytes);
+            m_askAt = 0;
+            mapAhead();
             return;
         }
 #endif
@@ -113,6 +122,21 @@ private:
             throw std::bad_alloc();
         m_data = static_cast<T *>(p);
         m_capacity = capacity;
+    }
+    // The room just ahead of the writes is mapped in off this thread, a window of an eighth of
+    // the mapping at a time, so that it is ready when written, without every page of a doubled
+    // mapping being taken at once.
+    void mapAhead()
+    {
+        if (m_size * sizeof(T) < m_askAt)
+            return;
+        const std::size_t written = m_size * sizeof(T);
+        const std::size_t window = std::max<std::size_t>(std::size_t(256) << 10, m_bytes / 8);
+        const std::size_t from = std::max(m_ahead, written);
+        m_ahead = std::min(m_bytes, from + window);
+        m_askAt = m_ahead >= m_bytes ? SIZE_MAX : m_ahead - window / 2;
+        if (m_ahead > from)
+            Prefault::ahead(reinterpret_cast<char *>(m_data) + from, m_ahead - from);
     }
     void release()
     {
@@ -133,13 +157,18 @@ private:
         m_capacity = o.m_capacity;
         m_bytes = o.m_bytes;
         m_mapped = o.m_mapped;
+        m_ahead = o.m_ahead;
+        m_askAt = o.m_askAt;
         o.m_data = nullptr;
-        o.m_size = o.m_capacity = o.m_bytes = 0;
+        o.m_size = o.m_capacity = o.m_bytes = o.m_ahead = 0;
+        o.m_askAt = SIZE_MAX;
         o.m_mapped = false;
     }
 
     T *m_data = nullptr;
     std::size_t m_size = 0, m_capacity = 0;
     std::size_t m_bytes = 0; // of the mapping
+    std::size_t m_ahead = 0;          // bytes of the mapping asked to be mapped in
+    std::size_t m_askAt = SIZE_MAX; // written bytes at which to ask for more
     bool m_mapped = false;
 };

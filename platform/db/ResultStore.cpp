@@ -1,5 +1,7 @@
 #include "ResultStore.h"
 
+#include "Prefault.h"
+
 #include "Tis620.h"
 #include "platform/models/Ordering.h"
 
@@ -23,6 +25,7 @@ constexpr std::size_t kDedupSample = 20000;      // rows seen before judging a c
 constexpr std::size_t kFirstChunk = 4096;        // small lookup lists stay small
 constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
 constexpr quint32 kNoText = 0xFFFFFFFFu;
+constexpr std::size_t kAhead = std::size_t(128) << 10;
 constexpr qint64 kDay = 86400;
 
 int metaTypeOf(ResultStore::Kind k)
@@ -346,6 +349,12 @@ const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t si
     }
     Chunk &ch = col.chunks.back();
     char *p = ch.data.get() + ch.used;
+    if (m_readerBlocks && ch.used + size + kAhead / 2 > ch.ahead && ch.ahead < ch.size) {
+        // A reader's block is mapped in ahead of its writes, off the reader's thread.
+        const std::size_t from = std::max(ch.ahead, ch.used);
+        ch.ahead = std::min(ch.size, from + size + kAhead);
+        Prefault::ahead(ch.data.get() + from, ch.ahead - from);
+    }
     std::memcpy(p, data, size);
     ch.used += size;
     return p;

@@ -77,6 +77,7 @@ private:
     struct Chunk {
         std::shared_ptr<char[]> data;
         std::size_t used = 0, size = 0;
+        std::size_t ahead = 0; // bytes of a reader's block asked to be mapped in
     };
     struct Column {
         Kind kind = Kind::Int;
