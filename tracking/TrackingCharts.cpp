@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,10 @@ void TrackingCharts::start(const ConnectionSettings &settings)
 {
     cancel();
     m_settings = std::make_unique<ConnectionSettings>(settings);
+    // The ranking statements' connections open while the list is read: after the list they
+    // only run their statement.
+    for (int n : {3, 4})
+        m_held[n - 1].ready = rankTask(n);
 }
 
 void TrackingCharts::listEnded()
@@ -120,25 +125,20 @@ void TrackingCharts::listEnded()
         emit finished();
 }
 
-void TrackingCharts::rank(int chart)
+ReadTask *TrackingCharts::rankTask(int chart)
 {
     Held &h = m_held[chart - 1];
-    if (h.textGroups.isEmpty() || !m_settings) {
-        h.done = true;
-        return;
-    }
-    const int parts = int(h.textGroups.first().code.size());
-    QVariantMap params;
-    for (qsizetype g = 0; g < h.textGroups.size(); ++g)
-        for (int p = 0; p < parts; ++p)
-            params.insert(ChartStatements::rankParam(int(g), p), h.textGroups[g].code.value(p));
-    auto *task = new ReadTask(*m_settings, ChartStatements::collationRanks(int(h.textGroups.size()), parts), params, this);
-    h.task = task;
+    auto *task = new ReadTask(*m_settings, this);
     connect(task, &ReadTask::rows, this, [&h](std::shared_ptr<const ResultStore> chunk) {
         for (int r = 0; r < chunk->rowCount(); ++r)
             h.ranks.insert(chunk->value(r, 0).toLongLong(), chunk->value(r, 1).toLongLong());
     });
     auto end = [this, &h, task](const QString &error) {
+        if (h.ready == task) { // its connection failed before it had a statement: rank() opens anew
+            h.ready = nullptr;
+            task->deleteLater();
+            return;
+        }
         if (h.task != task)
             return; // a cancelled run's late word
         h.done = true;
@@ -153,6 +153,27 @@ void TrackingCharts::rank(int chart)
         end(message.isEmpty() ? QStringLiteral("Unknown error") : message);
     });
     task->start();
+    return task;
+}
+
+void TrackingCharts::rank(int chart)
+{
+    Held &h = m_held[chart - 1];
+    ReadTask *task = std::exchange(h.ready, nullptr);
+    if (h.textGroups.isEmpty() || !m_settings) {
+        delete task; // ends its connection quietly
+        h.done = true;
+        return;
+    }
+    const int parts = int(h.textGroups.first().code.size());
+    QVariantMap params;
+    for (qsizetype g = 0; g < h.textGroups.size(); ++g)
+        for (int p = 0; p < parts; ++p)
+            params.insert(ChartStatements::rankParam(int(g), p), h.textGroups[g].code.value(p));
+    if (!task)
+        task = rankTask(chart);
+    h.task = task;
+    task->setStatement(ChartStatements::collationRanks(int(h.textGroups.size()), parts), params);
 }
 
 bool TrackingCharts::isRunning() const
@@ -171,6 +192,7 @@ void TrackingCharts::cancel()
             task->cancel(); // ends the statement on the server; a deleted task stays silent
             task->deleteLater();
         }
+        delete h.ready; // a connection that waits for its statement ends quietly
         h = Held();
     }
 }

@@ -79,6 +79,7 @@ private:
     // One chart's count of the list, and for a text-coded chart its ranking statement.
     struct Held {
         ReadTask *task = nullptr;
+        ReadTask *ready = nullptr; // a ranking connection opened at the start, no statement yet
         bool done = false;
         QString error;
         // By whole-number code (NULL first), each with the name of its first row.
@@ -90,6 +91,7 @@ private:
         QHash<qsizetype, qint64> ranks;
     };
     void rank(int chart);
+    ReadTask *rankTask(int chart);
     QList<ChartRow> textRows(int chart, const Held &h) const;
     Held m_held[5];
     std::unique_ptr<ConnectionSettings> m_settings;

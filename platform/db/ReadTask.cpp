@@ -62,8 +62,10 @@ struct ReadTask::Shared {
     ConnectionSettings settings;
     QString sql;
     QVariantMap params;
+    bool haveStatement = true;
 
     std::mutex mutex;
+    std::condition_variable statementGiven; // or a cancel
     ReadTask *owner = nullptr; // cleared when the task goes away
     std::shared_ptr<LinkState> link;
     std::atomic<bool> cancel{false};
@@ -85,8 +87,11 @@ struct ReadTask::Shared {
         {
             std::lock_guard g(mutex);
             cancel = true;
-            l = link;
+            // A connection still waiting for its statement has nothing running to end.
+            if (haveStatement)
+                l = link;
         }
+        statementGiven.notify_all();
         if (l)
             LinkWatch::background([l] {
                 LinkWatch::runControl(l->settings, l->host, l->port, "KILL QUERY " + QByteArray::number(l->threadId));
@@ -123,8 +128,9 @@ void ReadTask::Shared::run()
         connection.setSettings(settings);
         connection.open();
         {
-            std::lock_guard g(mutex);
+            std::unique_lock g(mutex);
             link = connection.link();
+            statementGiven.wait(g, [this] { return haveStatement || cancel; });
             if (cancel)
                 throw Cancelled{};
         }
@@ -217,6 +223,23 @@ ReadTask::ReadTask(const ConnectionSettings &settings, const QString &sql, const
     m_shared->sql = sql;
     m_shared->params = params;
     m_shared->owner = this;
+}
+
+ReadTask::ReadTask(const ConnectionSettings &settings, QObject *parent)
+    : ReadTask(settings, QString(), QVariantMap(), parent)
+{
+    m_shared->haveStatement = false;
+}
+
+void ReadTask::setStatement(const QString &sql, const QVariantMap &params)
+{
+    {
+        std::lock_guard g(m_shared->mutex);
+        m_shared->sql = sql;
+        m_shared->params = params;
+        m_shared->haveStatement = true;
+    }
+    m_shared->statementGiven.notify_all();
 }
 
 ReadTask::~ReadTask()

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <condition_variable>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,12 @@ class ReadTask : public QObject {
 public:
     ReadTask(const ConnectionSettings &settings, const QString &sql, const QVariantMap &params,
              QObject *parent = nullptr);
+    // A task whose statement is not known yet: start() opens its connection at once, and the
+    // statement runs when setStatement() gives it, without waiting for a handshake then.
+    explicit ReadTask(const ConnectionSettings &settings, QObject *parent = nullptr);
     ~ReadTask() override;
+
+    void setStatement(const QString &sql, const QVariantMap &params);
 
     void start();
     void cancel();

@@ -135,6 +135,40 @@ private slots:
         QVERIFY(rows.at(2).at(1).toString().startsWith(QStringLiteral("ร้องเรียน 3 ")));
     }
 
+    // A task may open its connection before its statement is known; one that is dropped while it
+    // waits ends its session.
+    void statementGivenAfterTheConnectionOpened()
+    {
+        const auto sessions = [this] {
+            return sql(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'")
+                           .arg(kPlainUser))
+                .toInt();
+        };
+        QCOMPARE(sessions(), 0);
+        {
+            ReadTask task(settings(0, true));
+            QSignalSpy finished(&task, &ReadTask::finished);
+            int rows = 0;
+            connect(&task, &ReadTask::rows, this, [&](const std::shared_ptr<const ResultStore> &c) { rows += c->rowCount(); });
+            task.start();
+            QTRY_COMPARE_WITH_TIMEOUT(sessions(), 1, 20000);
+            QTest::qWait(100);
+            QCOMPARE(finished.size(), 0);
+            task.setStatement(QStringLiteral("SELECT id FROM big WHERE id <= :n"), {{QStringLiteral("n"), 7}});
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(finished.first().first().toInt(), 7);
+            QCOMPARE(rows, 7);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sessions(), 0, 20000);
+        {
+            auto task = std::make_unique<ReadTask>(settings(0, true));
+            task->start();
+            QTRY_COMPARE_WITH_TIMEOUT(sessions(), 1, 20000);
+            task.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sessions(), 0, 20000);
+    }
+
     void openAsyncStreamsIntoTheQuery()
     {
         Connection conn;
