@@ -10,6 +10,9 @@
 #include <utility>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #ifndef MADV_POPULATE_WRITE
@@ -35,6 +38,8 @@ Queue &queue()
 
 void work(Queue &q)
 {
+    // Behind the window's thread, level with the readers whose pages it maps.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
     // A step at a time, so that a remap of the same pages by the window's thread, which waits
     // for the address space, waits for one step at most.
     constexpr std::size_t step = std::size_t(256) << 10;
