@@ -123,7 +123,7 @@ private:
         m_data = static_cast<T *>(p);
         m_capacity = capacity;
     }
-    // The room just ahead of the writes is mapped in off this thread, a window of an eighth of
+    // The room just ahead of the writes is mapped in off this thread, a window of a sixteenth of
     // the mapping at a time, so that it is ready when written, without every page of a doubled
     // mapping being taken at once.
     void mapAhead()
@@ -131,7 +131,7 @@ private:
         if (m_size * sizeof(T) < m_askAt)
             return;
         const std::size_t written = m_size * sizeof(T);
-        const std::size_t window = std::max<std::size_t>(std::size_t(256) << 10, m_bytes / 8);
+        const std::size_t window = std::max<std::size_t>(std::size_t(256) << 10, m_bytes / 16);
         const std::size_t from = std::max(m_ahead, written);
         m_ahead = std::min(m_bytes, from + window);
         m_askAt = m_ahead >= m_bytes ? SIZE_MAX : m_ahead - window / 2;
