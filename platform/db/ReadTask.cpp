@@ -152,8 +152,16 @@ void ReadTask::Shared::run()
         // One chunk at a time: while the window's thread has not taken the last one, rows gather
         // here, so that it never meets several chunks in one turn of its event loop.
         auto inFlight = std::make_shared<std::atomic<bool>>(false);
-        auto send = [&] {
-            chunk->trimTexts(); // here rather than on the window's thread
+        auto send = [&](bool last) {
+            // The next chunk writes on in this one's blocks; only the last one's free room is
+            // given back (here rather than on the window's thread).
+            auto next = std::make_shared<ResultStore>();
+            next->reset(kinds);
+            next->setReaderBlocks(true);
+            if (last)
+                chunk->trimTexts();
+            else
+                next->continueTexts(*chunk);
             inFlight->store(true);
             if (!post([c = std::shared_ptr<const ResultStore>(std::move(chunk)), inFlight](ReadTask &t) {
                     if (!t.m_cancelling)
@@ -161,9 +169,7 @@ void ReadTask::Shared::run()
                     inFlight->store(false);
                 }))
                 inFlight->store(false);
-            chunk = std::make_shared<ResultStore>();
-            chunk->reset(kinds);
-            chunk->setReaderBlocks(true);
+            chunk = std::move(next);
             sentAt = LinkWatch::nowMs();
         };
         while (stmt->fetchRow(*chunk)) {
@@ -175,13 +181,13 @@ void ReadTask::Shared::run()
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 if (cancel)
                     throw Cancelled{};
-                send();
+                send(false);
             } else if (total == 1 || (LinkWatch::nowMs() - sentAt >= kChunkMs && !inFlight->load())) {
-                send();
+                send(false);
             }
         }
         if (chunk->rowCount() > 0)
-            send();
+            send(true);
         if (cancel)
             throw Cancelled{};
     } catch (const Cancelled &) {

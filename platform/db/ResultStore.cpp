@@ -281,6 +281,17 @@ std::shared_ptr<char[]> ResultStore::newBlock(std::size_t size) const
     return std::shared_ptr<char[]>(new char[size], BlockFree{});
 }
 
+void ResultStore::continueTexts(const ResultStore &previous)
+{
+    Q_ASSERT(m_rows == 0 && previous.m_columns.size() == m_columns.size());
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        const Column &from = previous.m_columns[c];
+        Column &col = m_columns[c];
+        if (col.chunks.empty() && !from.chunks.empty() && from.chunks.back().used < from.chunks.back().size)
+            col.chunks.push_back(from.chunks.back());
+    }
+}
+
 void ResultStore::trimTexts()
 {
 #ifdef __linux__

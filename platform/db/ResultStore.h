@@ -43,6 +43,11 @@ public:
     // back the unused end of each, so that the blocks a store shares waste next to nothing.
     void setReaderBlocks(bool on) { m_readerBlocks = on; }
     void trimTexts();
+    // A reader's next chunk goes on writing texts into the free room of the last block of each
+    // column of the chunk before it, so that a long read maps, fills and frees a block once
+    // rather than once a chunk. Called on an empty store of the same kinds; `previous` takes no
+    // more texts afterwards (its bytes stay where they are and are only read).
+    void continueTexts(const ResultStore &previous);
 
     // Frees a store. Giving a million rows' pages back to the system takes the better part of
     // a tenth of a second, so a large store is freed on a thread of its own, off the window's.

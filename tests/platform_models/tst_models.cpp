@@ -203,15 +203,24 @@ private slots:
         whole.reset(kinds);
         chunked.reset(kinds);
         const int sizes[] = {1, 63, 64, 65, 7, 128, 1000, 30000, 3, 4096};
+        std::unique_ptr<ResultStore> previous;
         int next = 0;
         for (int size : sizes) {
             ResultStore piece;
             piece.reset(kinds);
-            piece.setReaderBlocks(size % 2 == 1); // both kinds of block
+            // Both kinds of block; a reader's piece after another writes on in its blocks.
+            const bool reader = size % 2 == 1;
+            piece.setReaderBlocks(reader);
+            if (reader && previous)
+                piece.continueTexts(*previous);
+            previous.reset();
             for (int i = next; i < next + size; ++i)
                 fill(piece, i);
-            piece.trimTexts();
+            if (!reader || size == 3)
+                piece.trimTexts();
             chunked.appendRows(piece);
+            if (reader && size != 3)
+                previous = std::make_unique<ResultStore>(std::move(piece));
             for (int i = next; i < next + size; ++i)
                 fill(whole, i);
             next += size;
