@@ -31,6 +31,12 @@ constexpr int kAbortAfterMs = 600;
 // The window hears of a cancel by then at the latest.
 constexpr int kCancelledByMs = 900;
 
+// A reader waits once for each busy turn of the window's thread, and not longer than this.
+constexpr int kWindowWaitMaxMs = 500;
+
+std::atomic<int> windowBusy{0};
+std::atomic<unsigned> windowTurn{0}; // counts the busy turns begun
+
 enum class Ending { Finished, Failed, Cancelled };
 
 QString readFailureText(const QString &text)
@@ -172,10 +178,18 @@ void ReadTask::Shared::run()
             chunk = std::move(next);
             sentAt = LinkWatch::nowMs();
         };
+        unsigned waitedTurn = windowTurn.load(std::memory_order_relaxed) - 1;
         while (stmt->fetchRow(*chunk)) {
             ++total;
             if (cancel)
                 throw Cancelled{};
+            if (windowBusy.load(std::memory_order_relaxed) > 0
+                && windowTurn.load(std::memory_order_relaxed) != waitedTurn) {
+                waitedTurn = windowTurn.load(std::memory_order_relaxed);
+                const qint64 until = LinkWatch::nowMs() + kWindowWaitMaxMs;
+                while (windowBusy.load(std::memory_order_relaxed) > 0 && !cancel && LinkWatch::nowMs() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             if (chunk->rowCount() >= kChunkRows) {
                 while (inFlight->load() && !cancel)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -285,3 +299,17 @@ void ReadTask::cancel()
 }
 
 void ReadTask::end() { m_ended = true; }
+
+ReadTask::WindowBusy::WindowBusy(bool on) : m_on(on)
+{
+    if (m_on) {
+        windowTurn.fetch_add(1, std::memory_order_relaxed);
+        windowBusy.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+ReadTask::WindowBusy::~WindowBusy()
+{
+    if (m_on)
+        windowBusy.fetch_sub(1, std::memory_order_relaxed);
+}

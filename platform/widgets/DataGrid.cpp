@@ -4,6 +4,7 @@
 #include "GridHeader.h"
 #include "GroupByArea.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadTask.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
@@ -417,6 +418,10 @@ void DataGrid::selectRow(int viewRow)
 
 void DataGrid::doItemsLayout()
 {
+    // The tree lays out every row it shows: tens of milliseconds from a few hundred thousand
+    // rows on, during which the list's readers stand aside.
+    constexpr int kLongLayout = 250000;
+    const ReadTask::WindowBusy busy(m_grid && m_grid->rowCount() >= kLongLayout);
     QTreeView::doItemsLayout();
     m_layoutPending = false;
 }

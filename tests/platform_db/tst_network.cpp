@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -167,6 +168,31 @@ private slots:
             task.reset();
         }
         QTRY_COMPARE_WITH_TIMEOUT(sessions(), 0, 20000);
+    }
+
+    // Readers hold their rows back while the window's thread is in a long turn: once a turn, and
+    // never for long, so a turn that does not end does not stall a read.
+    void readersWaitOutABusyWindow()
+    {
+        const QString statement = QStringLiteral("SELECT id FROM big WHERE id <= 500");
+        auto busy = std::make_optional<ReadTask::WindowBusy>();
+        ReadTask held(settings(), statement, {});
+        int rows = 0;
+        connect(&held, &ReadTask::rows, this, [&](const std::shared_ptr<const ResultStore> &c) { rows += c->rowCount(); });
+        QSignalSpy heldDone(&held, &ReadTask::finished);
+        held.start();
+        QTest::qWait(300);
+        QCOMPARE(rows, 0);
+        busy.reset();
+        QVERIFY(heldDone.wait(20000));
+        QCOMPARE(rows, 500);
+
+        const ReadTask::WindowBusy stuck;
+        ReadTask task(settings(), statement, {});
+        QSignalSpy done(&task, &ReadTask::finished);
+        task.start();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.first().first().toInt(), 500);
     }
 
     void openAsyncStreamsIntoTheQuery()
