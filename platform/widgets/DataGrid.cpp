@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QtWidgets/private/qtreeview_p.h>
+#include <cstring>
 #include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -76,7 +78,8 @@ DataGrid::DataGrid(QWidget *parent) : QTreeView(parent)
     // The tree keeps a table of every row it shows and regrows it as a long list streams in.
     // From the heap, each regrowth copies the old table and faults in a new one on the window's
     // thread (tens of milliseconds at a million rows); blocks mapped straight from the system
-    // grow in place. glibc would otherwise raise its threshold for them as large blocks are freed.
+    // are moved by remapping instead. glibc would otherwise raise its threshold for them as
+    // large blocks are freed.
     static std::once_flag tuned;
     std::call_once(tuned, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 #endif
@@ -424,6 +427,25 @@ void DataGrid::doItemsLayout()
     const ReadTask::WindowBusy busy(m_grid && m_grid->rowCount() >= kLongLayout);
     QTreeView::doItemsLayout();
     m_layoutPending = false;
+    roomForLongList();
+}
+
+void DataGrid::roomForLongList()
+{
+    // The tree's table of rows (40 bytes a row) doubles as a list grows, and each doubling moves
+    // it to new pages. Where page tables are virtualised, the first touch of every moved page is
+    // slow: 40-80 ms on the window's thread for the move at 840,000 rows. Once a list is long,
+    // the table is given room for four million rows while it is still small to move; room not
+    // yet written is only address space. The table is the view's private part, so this is done
+    // only on the very Qt it was built against.
+    constexpr qsizetype kLongList = 65536;
+    constexpr qsizetype kRoom = qsizetype(1) << 22;
+    static const bool sameQt = std::strcmp(qVersion(), QT_VERSION_STR) == 0;
+    if (!sameQt)
+        return;
+    auto *d = static_cast<QTreeViewPrivate *>(QObjectPrivate::get(this));
+    if (d->viewItems.size() >= kLongList && d->viewItems.capacity() < kRoom)
+        d->viewItems.reserve(kRoom);
 }
 
 void DataGrid::followQuery(int row)

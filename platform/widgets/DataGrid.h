@@ -74,6 +74,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void roomForLongList();
     void forgetRowHeights();
     void followQuery(int row);
     void followQueryNow(int row);

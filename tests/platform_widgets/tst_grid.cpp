@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -272,6 +273,40 @@ private slots:
         QVERIFY(inGroup.parent().isValid());
         QCOMPARE(inGroup.data().toString(), QStringLiteral("1,000"));
         QCOMPARE(inGroup.siblingAtColumn(1).data().toString(), QStringLiteral("1000"));
+    }
+
+    // A long list streamed into a shown grid, grouped, cut to a few rows and read long again:
+    // the grid gives its row table room once a list is long, and every row stays reachable.
+    void longListStreamsShrinksAndGrowsAgain()
+    {
+        Query many(&conn);
+        many.setSql("select seq, seq % 3 as kind from seq_1_to_90000 order by seq");
+        DataGrid grid;
+        grid.setDataSet(&many, {GridColumn::number(), GridColumn::text("seq", "ลำดับ"), GridColumn::text("kind", "ชนิด")});
+        grid.setGroupingEnabled(true);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const auto read = [&](const QString &sql, int rows) {
+            QSignalSpy done(&many, &Query::readFinished);
+            many.openAsync(sql);
+            QVERIFY(done.wait(60000));
+            QCOMPARE(grid.model()->rowCount(), rows);
+            const QModelIndex last = grid.model()->index(rows - 1, 1);
+            QCOMPARE(last.data().toString(), QString::number(rows));
+            QTRY_VERIFY((grid.scrollToBottom(), grid.viewport()->rect().contains(grid.visualRect(last).center())));
+        };
+        read(many.sql(), 90000);
+        grid.setGroupColumns({2});
+        grid.expandAllGroups();
+        const QModelIndex lastGroup = grid.model()->index(2, 0);
+        QCOMPARE(grid.model()->rowCount(lastGroup), 30000);
+        grid.scrollTo(grid.model()->index(29999, 1, lastGroup));
+        QCOMPARE(grid.model()->index(29999, 1, lastGroup).data().toString(), QStringLiteral("89999"));
+        QVERIFY(grid.visualRect(grid.model()->index(29999, 1, lastGroup)).isValid());
+        grid.setGroupColumns({});
+        read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_5 order by seq"), 5);
+        read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_120000 order by seq"), 120000);
     }
 
     void exportersReadWhatTheUserSees()
