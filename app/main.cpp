@@ -4,8 +4,12 @@
 #include "app/AppIcon.h"
 #include "app/MainU.h"
 #include "data/MyMDU.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -16,16 +20,25 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("velmoraapp"));
     QApplication::setWindowIcon(applicationIcon());
 
-    TDataModule1 dataModule;
-    // A failure here is reported; the sign-in's automatic connect and its settings window can
-    // still repair the connection.
-    guarded(nullptr, [&] {
-        BusyCursor busy;
-        dataModule.openAtStart();
-    });
-
-    TMainFrm mainFrm;
-    if (!mainFrm.FormCreate())
-        return 0;
-    return app.exec();
+    int code = 0;
+    {
+        TDataModule1 dataModule;
+        // A failure here is reported; the sign-in's automatic connect and its settings window can
+        // still repair the connection.
+        guarded(nullptr, [&] {
+            BusyCursor busy;
+            dataModule.openAtStart();
+        });
+        TMainFrm mainFrm;
+        if (mainFrm.FormCreate())
+            code = app.exec();
+    }
+    // Every thread the program started ends here, before the libraries clean up at exit. One
+    // still connecting to a server that does not answer cannot be ended: the process then ends
+    // without the clean-up it could run into.
+    if (!Connection::stopBackgroundWork(5000)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -21,6 +21,18 @@
 
 namespace Bench {
 
+// Runs a benchmark's body; a failure (a server that refuses, a link gone silent) ends the run
+// with its message and exit status 1, never as an uncaught exception.
+inline int reported(const std::function<int()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
+
 // False, with the usage line printed, when the command line has fewer than `count` words (the
 // program's name counted).
 inline bool enoughArguments(const QStringList &args, int count, const char *usage)

@@ -8,7 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/models/Ordering.h"
+#include "platform/db/Ordering.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -65,6 +65,7 @@ TComeInFrm::TComeInFrm(Connection *connection, QWidget *parent)
     // The list is read off the window's thread; meanwhile its progress and "ยกเลิก" show.
     m_readStatus = ReadStatus::inBar(ui.bottomBar);
     m_readStatus->follow(&ListQr);
+    m_readStatus->followSaves(&DataQr);
     connect(m_readStatus, &ReadStatus::activeChanged, ui.cxButton1, &QWidget::setDisabled);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TComeInFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TComeInFrm::cxButton2Click);
@@ -166,13 +167,19 @@ void TComeInFrm::countList()
         if (m_count->recordCount() > 0)
             showCount(m_count->value(0, 0).toLongLong());
     });
-    connect(m_count, &Query::readFailed, this, [this](const QString &message) { Messages::error(this, message); });
+    // Once the list is read, it gives the count itself or tells why it could not: the same
+    // failure is not told twice.
+    connect(m_count, &Query::readFailed, this, [this](const QString &message) {
+        if (!m_listAsked)
+            Messages::error(this, message);
+    });
     m_count->openAsync();
 }
 
 // A new statement is handed to the read, so a cancel or a failure brings back the rows shown before.
 void TComeInFrm::readList(const QString &sql)
 {
+    m_listAsked = true;
     m_readStatus->read(&ListQr, ui.cxGrid1DBTableView1, sql);
 }
 

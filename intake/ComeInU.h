@@ -72,6 +72,7 @@ private:
     EarlierComplaints *m_earlier = nullptr;
     ReadStatus *m_readStatus = nullptr; // the list's read and its cancel
     Query *m_count = nullptr;           // the number of the list as built, read on its own
+    bool m_listAsked = false;           // a read of the list began: it reports its own failure
     QString m_userCid;
     QString m_userName;
     std::function<QDateTime()> m_now;

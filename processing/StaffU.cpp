@@ -83,6 +83,7 @@ TStaffFrm::TStaffFrm(Connection *connection, QWidget *parent)
     // The list is read off the window's thread; meanwhile its progress and "ยกเลิก" show.
     m_readStatus = ReadStatus::inBar(ui.bottomBar);
     m_readStatus->follow(&ListQr);
+    m_readStatus->followSaves(&DataQr);
     connect(m_readStatus, &ReadStatus::activeChanged, ui.cxButton1, &QWidget::setDisabled);
     connect(ui.cxButton1, &QPushButton::clicked, this, &TStaffFrm::cxButton1Click);
     connect(ui.cxButton2, &QPushButton::clicked, this, &TStaffFrm::cxButton2Click);

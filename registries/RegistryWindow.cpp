@@ -15,6 +15,7 @@ ReadStatus *addReadStatus(QDialog *window, Query *list, QWidget *editGroup, cons
     if (auto *layout = qobject_cast<QBoxLayout *>(window->layout()))
         layout->insertWidget(layout->count() - 1, status); // above the bottom bar, which may be disabled
     status->follow(list);
+    status->followSaves(list);
     QObject::connect(status, &ReadStatus::activeChanged, window, [editGroup, idleOnly](bool reading) {
         for (QWidget *w : idleOnly)
             w->setEnabled(!reading);

@@ -38,6 +38,7 @@ void ChartView::setOptions(const ChartOptions &options)
 {
     m_options = options;
     m_layoutValid = false;
+    describe();
     update();
 }
 
@@ -47,6 +48,7 @@ void ChartView::setRows(const QList<ChartRow> &rows)
     m_blank = false;
     m_layoutValid = false;
     updateActions();
+    describe();
     update();
 }
 
@@ -56,7 +58,24 @@ void ChartView::clear()
     m_blank = true;
     m_layoutValid = false;
     updateActions();
+    describe();
     update();
+}
+
+// What a screen reader says of the chart: its title, then each label with what its tooltip shows.
+void ChartView::describe()
+{
+    setAccessibleName(m_options.title.join(u' ').simplified());
+    qint64 total = 0;
+    for (const ChartRow &r : std::as_const(m_rows))
+        total += r.count;
+    QStringList lines;
+    QLocale locale;
+    for (const ChartRow &r : std::as_const(m_rows))
+        lines << QStringLiteral("%1: จำนวน %2 (%3)")
+                     .arg(r.label, locale.toString(r.count),
+                          ChartPainter::percentText(total > 0 ? 100.0 * double(r.count) / double(total) : 0));
+    setAccessibleDescription(lines.join(u'\n'));
 }
 
 void ChartView::updateActions()

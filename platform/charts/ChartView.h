@@ -1,6 +1,8 @@
 #pragma once
 // A chart on screen: the painter's chart, a tooltip on each slice or bar (label, count, share)
 // and a context menu to copy the picture or save it as PNG or PDF. Blank until it is given rows.
+// Its accessible name is its title and its description lists every label with its count and
+// share, so a screen reader can read the chart.
 
 #include "ChartPainter.h"
 
@@ -42,6 +44,7 @@ protected:
 private:
     void askAndSave(bool pdf);
     void updateActions();
+    void describe();
 
     ChartOptions m_options;
     QList<ChartRow> m_rows;

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "LinkWatch.h"
+#include "ResultStore.h"
 #include "Tis620.h"
 
 #include <mysql.h>
@@ -31,12 +32,19 @@ Connection::~Connection() { closeIfOpen(); }
 
 void Connection::setSettings(const ConnectionSettings &settings)
 {
-    setServer(settings.server);
-    setPort(settings.port);
-    setUsername(settings.username);
-    setPassword(settings.password);
+    // Copied whole, so that a field added later cannot be left behind (a worker's copy without
+    // the TLS settings once connected in clear). Every field but the database and the silence
+    // limit is one the link was opened with: a change to any of them closes it.
+    ConnectionSettings opened = m_settings;
+    opened.database = settings.database;
+    opened.silenceSeconds = settings.silenceSeconds;
+    opened.connectTimeout = settings.connectTimeout;
+    if (!(opened == settings))
+        closeIfOpen();
+    const QString database = m_settings.database;
+    m_settings = settings;
+    m_settings.database = database;
     setDatabase(settings.database);
-    setConnectTimeout(settings.connectTimeout);
     setSilenceSeconds(settings.silenceSeconds);
 }
 
@@ -111,11 +119,41 @@ QList<Connection::Node> Connection::parseServers(const QString &server)
     return nodes;
 }
 
-QString Connection::currentNodeName() const
+QString Connection::currentNodeName() const { return nodeName(m_node); }
+
+bool Connection::stopBackgroundWork(int waitMs)
 {
-    const QList<Node> nodes = parseServers(m_settings.server);
-    const Node &n = nodes.at(qBound(0, m_node, int(nodes.size()) - 1));
-    return n.port ? QStringLiteral("%1:%2").arg(n.host).arg(n.port) : n.host;
+    const bool all = LinkWatch::stopAll(waitMs);
+    ResultStore::stopReleasing();
+    return all;
+}
+
+void Connection::announce(Signal which, const QString &line)
+{
+    if (m_holding) {
+        m_held.append({which, line});
+        return;
+    }
+    switch (which) {
+    case Signal::Opened:
+        emit opened();
+        break;
+    case Signal::Closed:
+        emit closed();
+        break;
+    case Signal::NodeChanged:
+        emit nodeChanged(line);
+        break;
+    }
+}
+
+void Connection::holdSignals() { m_holding = true; }
+
+void Connection::releaseSignals()
+{
+    m_holding = false;
+    for (const auto &[which, line] : std::exchange(m_held, {}))
+        announce(which, line);
 }
 
 namespace {
@@ -183,6 +221,15 @@ void Connection::open()
     if (m_handle)
         return;
     connectFrom(0);
+    // The nodes before the one reached did not answer: the officer and support should know
+    // which server the desk works on.
+    if (m_node > 0) {
+        QStringList skipped;
+        for (int i = 0; i < m_node; ++i)
+            skipped << nodeName(i);
+        announce(Signal::NodeChanged, QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ %1 ไม่ได้ จึงเข้าระบบที่เซิร์ฟเวอร์ %2 แล้ว")
+                                          .arg(skipped.join(QStringLiteral(", ")), currentNodeName()));
+    }
 }
 
 void Connection::connectFrom(int from)
@@ -199,9 +246,7 @@ void Connection::connectFrom(int from)
         const unsigned timeout = unsigned(qMax(1, qMin(m_settings.connectTimeout, qMax(1, m_settings.silenceSeconds))));
         MYSQL *h = connectNode(nodes.at(i), timeout, &why, &code, true);
         if (!h) {
-            reasons << (n > 1 ? nodes.at(i).host + (nodes.at(i).port ? QStringLiteral(":%1").arg(nodes.at(i).port) : QString())
-                                    + QStringLiteral(": ") + why
-                              : why);
+            reasons << (n > 1 ? nodeName(i) + QStringLiteral(": ") + why : why);
             continue;
         }
         m_handle = h;
@@ -213,7 +258,7 @@ void Connection::connectFrom(int from)
         m_cluster = pairs(h, "SELECT 'on', @@global.wsrep_on", &ok).value("on") == "1";
         m_boot = bootTime(h);
         endLostSession();
-        emit opened();
+        announce(Signal::Opened);
         return;
     }
     throw DbError(reasons.join(u'\n'), code);
@@ -254,24 +299,31 @@ bool Connection::endLostSession()
         return true;
     }
     // A restarted server lost every session of its own; its new ones may reuse the number.
+    bool ended = true;
     if (sameBoot(bootTime(h), m_lostBoot)) {
         const QByteArray kill = "KILL CONNECTION " + QByteArray::number(m_lostSession);
         mysql_real_query(h, kill.constData(), static_cast<unsigned long>(kill.size())); // gone already: fine
         // KILL only marks the session; wait until it has rolled back and let go of its locks.
         const QByteArray gone = "SELECT 'n', COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = "
                                 + QByteArray::number(m_lostSession);
-        for (int tries = 0; tries < 400; ++tries) {
+        // Ended only when seen gone: a check that fails, or a session still there after ten
+        // seconds, may yet commit.
+        ended = false;
+        for (int tries = 0; tries < 400 && !ended; ++tries) {
             bool ok = false;
             const auto v = pairs(h, gone.constData(), &ok);
-            if (!ok || v.value("n") == "0")
+            if (!ok)
                 break;
-            QThread::msleep(25);
+            ended = v.value("n") == "0";
+            if (!ended)
+                QThread::msleep(25);
         }
     }
     if (own)
         mysql_close(h);
-    m_lostSession = 0;
-    return true;
+    if (ended)
+        m_lostSession = 0;
+    return ended;
 }
 
 // The watchdog looks after the open link from now on (silence, keepalive).
@@ -342,7 +394,7 @@ void Connection::closeIfOpen()
     mysql_close(m_handle);
     m_handle = nullptr;
     m_tlsCipher.clear();
-    emit closed();
+    announce(Signal::Closed);
 }
 
 st_mysql *Connection::handle()
@@ -358,8 +410,8 @@ st_mysql *Connection::handle()
         }
         m_lost = false;
         if (m_node != from)
-            emit nodeChanged(QStringLiteral("การเชื่อมต่อกับ %1 ขาดหาย ทำงานต่อที่เซิร์ฟเวอร์ %2 แล้ว")
-                                 .arg(nodeName(from), currentNodeName()));
+            announce(Signal::NodeChanged, QStringLiteral("การเชื่อมต่อกับ %1 ขาดหาย ทำงานต่อที่เซิร์ฟเวอร์ %2 แล้ว")
+                                              .arg(nodeName(from), currentNodeName()));
     }
     if (!m_handle)
         throw DbError(QStringLiteral("The connection to the database is closed."));
@@ -446,8 +498,7 @@ void Connection::raiseError(unsigned code, const QString &text)
         dropLostLink();
         throw DbError(silenceText(m_settings.silenceSeconds), CR_SERVER_LOST);
     }
-    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR
-        || code == CR_CONN_HOST_ERROR || code == CR_SSL_CONNECTION_ERROR) {
+    if (isLinkLost(code)) {
         // Over TLS a link the server dropped first reads as a TLS error ("unexpected eof").
         // The session may live on at the server (a quiet link): it is ended at the next open.
         dropLostLink();

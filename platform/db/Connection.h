@@ -35,6 +35,8 @@ struct ConnectionSettings {
     int silenceSeconds = 90;
     TlsMode tlsMode = TlsMode::Preferred;
     QString tlsCa; // CA file for TlsMode::Verify (the system's CAs when empty)
+
+    bool operator==(const ConnectionSettings &) const = default;
 };
 
 class Connection : public QObject {
@@ -80,7 +82,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_handle != nullptr; }
-    // Index of the node in use (or last used), and the server's id of the open session.
+    // Index of the node in use (or last used), and the server's id of the open session (after
+    // a loss, of the lost one).
     int currentNode() const { return m_node; }
     QString currentNodeName() const;
     quint64 sessionId() const { return m_threadId; }
@@ -89,16 +92,11 @@ public:
     void execute(const char *sql);
     // Whether the session is inside a transaction (a Galera node may have rolled it back).
     bool inTransaction();
-    // True while a session lost without its end being seen may still be alive on a node that
-    // could not be reached: whether its last statement took effect cannot be told yet.
-    bool lostSessionUnresolved() const { return m_lostSession != 0; }
     // Ends a session lost earlier on its own server (KILL CONNECTION) and waits until it is gone.
     // False while its node cannot be reached but may still commit for it.
     bool endLostSession();
     // Whether the server is a Galera node (known after the first open).
     bool isCluster() const { return m_cluster; }
-    // The server's id of this session (KILL, PROCESSLIST); after a loss, the id of the lost one.
-    quint64 serverThreadId() const { return m_threadId; }
     // Drops an open connection at once without reading what the server still sends (a result
     // no one wants any more); the server side ends when it notices or is killed.
     void abandon();
@@ -125,9 +123,19 @@ public:
         std::shared_ptr<LinkState> m_link;
     };
 
+    // For the query layer, while another thread works on this connection and the owner's thread
+    // waits for it: the signals wait too, and come on the owner's thread when released.
+    void holdSignals();
+    void releaseSignals();
+
     // For the query layer: the watched side of the open link (null when closed); a worker's owner
     // uses it to end the worker's statement.
     std::shared_ptr<LinkState> link() const { return m_link; }
+
+    // At exit: ends the data layer's threads (the watchdog, readers, probes, the freeing of large
+    // results), waiting up to waitMs for those blocked on the network. False when one could not
+    // be ended then: the process must end without running its static destructors.
+    static bool stopBackgroundWork(int waitMs);
 
     // The text shown when the link stayed silent beyond the limit.
     static QString silenceText(int seconds);
@@ -135,10 +143,13 @@ public:
 signals:
     void opened();
     void closed();
-    // The connection was lost and opened again on another node: one line for the user.
+    // The connection was opened on another node than the first one named (the nodes before it
+    // did not answer), or lost and opened again on another node: one line for the user.
     void nodeChanged(const QString &line);
 
 private:
+    enum class Signal { Opened, Closed, NodeChanged };
+    void announce(Signal which, const QString &line = {});
     void closeIfOpen();
     // The setters' rule for a value the link was opened with.
     template <class T>
@@ -165,4 +176,6 @@ private:
     quint64 m_lostSession = 0;
     qint64 m_boot = 0;
     qint64 m_lostBoot = 0;
+    bool m_holding = false;
+    QList<QPair<Signal, QString>> m_held;
 };

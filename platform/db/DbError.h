@@ -20,6 +20,15 @@ private:
     unsigned m_code;
 };
 
+// Whether a client error number means the link to the server is gone, so that the outcome of
+// the statement in flight is unknown (errmsg.h): no connection (2002), no host (2003), server
+// gone (2006), lost during a query (2013, 2055), and over TLS a link dropped mid-record (2026).
+// The one list the whole data layer decides by.
+inline bool isLinkLost(unsigned code)
+{
+    return code == 2002 || code == 2003 || code == 2006 || code == 2013 || code == 2026 || code == 2055;
+}
+
 // A save that lost to another one saved first (a duplicate key, a deadlock, or a Galera
 // certification conflict): nothing of it was written. `stored` holds what the table holds now
 // for the row, by field name; empty when the row is gone.

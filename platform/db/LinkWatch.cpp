@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,12 @@ namespace {
 qint64 probeInterval(qint64 limitMs) { return std::clamp<qint64>(limitMs / 4, 250, 20000); }
 constexpr auto kTick = std::chrono::milliseconds(100);
 
+// A control connection's steps (its statements are instant) are bounded by the silence limit and
+// by ten seconds: a server that takes longer for them is as good as gone, and the program's exit
+// waits for them.
 unsigned boundedSeconds(const ConnectionSettings &s, int seconds)
 {
-    return unsigned(std::max(1, std::min(seconds, s.silenceSeconds)));
+    return unsigned(std::max(1, std::min({seconds, s.silenceSeconds, 10})));
 }
 
 // True when the session's row says the server is working on a statement: not idle, not gone,
@@ -49,14 +53,31 @@ struct Watchdog {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::weak_ptr<LinkState>> links;
-    std::atomic<bool> idle{false};
+    // Set by wake() under the mutex: a statement began since the last scan. Read under the same
+    // mutex before sleeping, so a statement that starts during a scan is never missed.
+    bool woken = false;
+    bool stopping = false;
+    std::thread thread;
 
-    Watchdog() { std::thread([this] { loop(); }).detach(); }
+    Watchdog() : thread([this] { loop(); }) {}
+    ~Watchdog() { stop(); }
+
+    void stop()
+    {
+        {
+            std::lock_guard g(mutex);
+            stopping = true;
+        }
+        cv.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
 
     void loop()
     {
         std::unique_lock lock(mutex);
-        for (;;) {
+        while (!stopping) {
+            woken = false;
             std::vector<std::shared_ptr<LinkState>> waiting;
             std::erase_if(links, [&](const std::weak_ptr<LinkState> &w) {
                 const std::shared_ptr<LinkState> l = w.lock();
@@ -65,9 +86,7 @@ struct Watchdog {
                 return !l;
             });
             if (waiting.empty()) {
-                idle = true;
-                cv.wait(lock);
-                idle = false;
+                cv.wait(lock, [this] { return woken || stopping; });
                 continue;
             }
             lock.unlock();
@@ -75,7 +94,7 @@ struct Watchdog {
                 check(l);
             waiting.clear();
             lock.lock();
-            cv.wait_for(lock, kTick);
+            cv.wait_for(lock, kTick, [this] { return stopping; });
         }
     }
 
@@ -143,11 +162,54 @@ struct Watchdog {
 
 Watchdog &watchdog()
 {
-    static Watchdog *w = new Watchdog; // lives as long as the process: its thread may outlive main()
-    return *w;
+    static Watchdog w;
+    return w;
 }
 
-std::atomic<int> g_jobs{0};
+// The threads of background jobs. Each is joined: when it has ended (as later jobs start), or
+// at exit, after the links they wait on were shut down.
+struct Jobs {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::list<std::thread> running;
+    std::vector<std::thread::id> done;
+    bool stopping = false;
+
+    ~Jobs() { stop(std::chrono::milliseconds(0)); }
+
+    void reapLocked()
+    {
+        for (auto it = running.begin(); it != running.end();) {
+            if (std::find(done.begin(), done.end(), it->get_id()) != done.end()) {
+                it->join();
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        done.clear();
+    }
+
+    // Joins every job that ends within `wait`; those that do not are left to the process's end.
+    bool stop(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        ended.wait_for(lock, wait, [this] { return done.size() == running.size(); });
+        const bool all = done.size() == running.size();
+        reapLocked();
+        for (std::thread &t : running)
+            t.detach();
+        running.clear();
+        return all;
+    }
+};
+
+Jobs &jobs()
+{
+    static Jobs j;
+    return j;
+}
 
 } // namespace
 
@@ -189,10 +251,11 @@ void watch(const std::shared_ptr<LinkState> &link)
 void wake()
 {
     Watchdog &w = watchdog();
-    if (w.idle) {
+    {
         std::lock_guard g(w.mutex);
-        w.cv.notify_one();
+        w.woken = true;
     }
+    w.cv.notify_one();
 }
 
 st_mysql *openHandle(const ConnectionSettings &settings, const QByteArray &host, int port, unsigned connectTimeout,
@@ -295,18 +358,36 @@ bool runControl(const ConnectionSettings &settings, const QByteArray &host, int 
 
 void background(std::function<void()> job)
 {
-    ++g_jobs;
-    std::thread([job = std::move(job)] {
+    Jobs &j = jobs();
+    std::lock_guard g(j.mutex);
+    if (j.stopping)
+        return; // the program is ending: no new work
+    j.reapLocked();
+    j.running.emplace_back([job = std::move(job)] {
         job();
-        --g_jobs;
-    }).detach();
+        Jobs &j = jobs();
+        std::lock_guard g(j.mutex);
+        j.done.push_back(std::this_thread::get_id());
+        j.ended.notify_all();
+    });
 }
 
-void waitForBackground(int ms)
+bool stopAll(int waitMs)
 {
-    const qint64 until = nowMs() + ms;
-    while (g_jobs > 0 && nowMs() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Watchdog &w = watchdog();
+    std::vector<std::shared_ptr<LinkState>> open;
+    {
+        std::lock_guard g(w.mutex);
+        for (const std::weak_ptr<LinkState> &l : w.links)
+            if (std::shared_ptr<LinkState> link = l.lock())
+                open.push_back(std::move(link));
+    }
+    w.stop();
+    // A job waiting on a link (a reader, a settle) returns once its socket is shut down.
+    for (const std::shared_ptr<LinkState> &l : open)
+        if (l->busy > 0)
+            l->shutDown();
+    return jobs().stop(std::chrono::milliseconds(waitMs));
 }
 
 } // namespace LinkWatch

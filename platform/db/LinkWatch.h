@@ -53,8 +53,10 @@ void setKeepAlive(qint64 fd, int limitSeconds);
 // Runs `statement` (no result) over a fresh control connection to the link's node; false when
 // the server could not be reached or refused.
 bool runControl(const ConnectionSettings &settings, const QByteArray &host, int port, const QByteArray &statement);
-// Runs `job` on a thread of its own; the process waits a little for such jobs at exit.
+// Runs `job` on a thread of its own (none once stopAll() was called).
 void background(std::function<void()> job);
-// Waits up to `ms` for the background jobs to end (at exit).
-void waitForBackground(int ms);
+// At exit: stops the watchdog, shuts down the links that jobs wait on, and joins every job that
+// ends within `waitMs`. False when some job is still running then (one stuck connecting to a
+// server that does not answer): the process must end without running its static destructors.
+bool stopAll(int waitMs);
 } // namespace LinkWatch

@@ -174,6 +174,9 @@ signals:
     void readFinished();
     void readFailed(const QString &message);
     void readCancelled();
+    // A save whose answer was lost is being looked up on the server (true), or was (false);
+    // meanwhile the window is drawn but takes no input.
+    void settling(bool on);
 
 private:
     // What a save wrote: enough to tell afterwards whether it is in the table.
@@ -191,6 +194,7 @@ private:
     void saveUnit(const QString &table);
     SaveRecord saveRecord(const QString &table, const QBitArray &writable) const;
     Settled settle(const SaveRecord &record);
+    Settled settleHere(const SaveRecord &record);
     void settlePending();
     // The row's stored values of `columns` by key; false when there is no such row.
     bool readStored(const QString &table, const QList<int> &keys, const QVector<QVariant> &keyValues,

@@ -1,8 +1,10 @@
-// Query's reads off the window's thread: a ReadTask feeds the stream.
-#include "Query.h"
+// Query's reads off the window's thread: a ReadTask feeds the stream, and the rows shown before
+// are kept until the read ends, so that a cancel or a failure brings them back.
+#include "QueryParts.h"
 
-#include "DbError.h"
 #include "ReadTask.h"
+
+using namespace QueryParts;
 
 void Query::openAsync(const QString &sql)
 {
@@ -89,4 +91,88 @@ void Query::restoreSql()
 {
     if (m_sqlBeforeRead)
         m_sql = *std::exchange(m_sqlBeforeRead, std::nullopt);
+}
+
+void Query::beginStream(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds)
+{
+    ++m_changing;
+    emit aboutToReset();
+    if (!m_kept) {
+        m_kept = std::make_unique<Kept>();
+        m_kept->fields = m_fields;
+        m_kept->rows = std::move(m_rows);
+        m_kept->current = m_current;
+        m_kept->state = m_state;
+        m_kept->buffer = m_buffer;
+        m_kept->changed = m_changed;
+        m_kept->touched = m_touched;
+        m_kept->rowBeforeInsert = m_rowBeforeInsert;
+    }
+    const State before = m_state;
+    const int rowBefore = m_current;
+    m_fields = fields;
+    ResultStore::release(std::exchange(m_rows, std::make_unique<ResultStore>()));
+    m_rows->reset(kinds);
+    m_current = -1;
+    m_buffer.clear();
+    m_changed.clear();
+    m_touched = false;
+    m_state = Browse;
+    emit resetDone();
+    --m_changing;
+    if (before != m_state)
+        emit stateChanged(m_state);
+    if (rowBefore != m_current)
+        emit currentRowChanged(m_current);
+}
+
+void Query::appendStream(const ResultStore &chunk)
+{
+    if (chunk.rowCount() == 0)
+        return;
+    const int first = recordCount(), last = first + chunk.rowCount() - 1;
+    ++m_changing;
+    emit aboutToInsertRows(first, last);
+    m_rows->appendRows(chunk);
+    emit rowsInserted(first, last);
+    --m_changing;
+}
+
+void Query::endStream()
+{
+    dropKept();
+    m_current = recordCount() == 0 ? -1 : 0;
+    if (m_afterOpen)
+        m_afterOpen(*this);
+    emit opened();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::abandonStream()
+{
+    if (!m_kept)
+        return;
+    ++m_changing;
+    emit aboutToReset();
+    std::unique_ptr<Kept> k = std::move(m_kept);
+    m_fields = k->fields;
+    ResultStore::release(std::exchange(m_rows, std::move(k->rows)));
+    m_current = k->current;
+    m_state = k->state;
+    m_buffer = k->buffer;
+    m_changed = k->changed;
+    m_touched = k->touched;
+    m_rowBeforeInsert = k->rowBeforeInsert;
+    emit resetDone();
+    --m_changing;
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+}
+
+void Query::dropKept()
+{
+    if (m_kept)
+        ResultStore::release(std::move(m_kept->rows));
+    m_kept.reset();
 }

@@ -10,11 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -30,12 +25,6 @@ constexpr int kChunkRows = 4096;
 constexpr int kAbortAfterMs = 600;
 // The window hears of a cancel by then at the latest.
 constexpr int kCancelledByMs = 900;
-
-// A reader waits once for each busy turn of the window's thread, and not longer than this.
-constexpr int kWindowWaitMaxMs = 500;
-
-std::atomic<int> windowBusy{0};
-std::atomic<unsigned> windowTurn{0}; // counts the busy turns begun
 
 enum class Ending { Finished, Failed, Cancelled };
 
@@ -56,8 +45,8 @@ void registerExitWait()
         qRegisterMetaType<std::shared_ptr<const ResultStore>>();
         qRegisterMetaType<std::vector<ResultStore::Kind>>();
         qRegisterMetaType<QList<FieldInfo>>();
-        // Workers that are still ending (a cancelled read, a probe) get a moment at exit.
-        qAddPostRoutine([] { LinkWatch::waitForBackground(2000); });
+        // Workers that are still ending (a cancelled read, a probe) end with the application.
+        qAddPostRoutine([] { Connection::stopBackgroundWork(10000); });
     });
 }
 
@@ -120,11 +109,6 @@ struct ReadTask::Shared {
 
 void ReadTask::Shared::run()
 {
-#ifdef __linux__
-    // Behind the window's thread when both want the processor: the window stays responsive and
-    // the rows still come as fast as the server sends them whenever it waits.
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
-#endif
     Connection connection;
     std::unique_ptr<Statement> stmt;
     Ending ending = Ending::Finished;
@@ -153,21 +137,12 @@ void ReadTask::Shared::run()
         });
         auto chunk = std::make_shared<ResultStore>();
         chunk->reset(kinds);
-        chunk->setReaderBlocks(true);
         qint64 sentAt = 0;
         // One chunk at a time: while the window's thread has not taken the last one, rows gather
         // here, so that it never meets several chunks in one turn of its event loop.
         auto inFlight = std::make_shared<std::atomic<bool>>(false);
-        auto send = [&](bool last) {
-            // The next chunk writes on in this one's blocks; only the last one's free room is
-            // given back (here rather than on the window's thread).
-            auto next = std::make_shared<ResultStore>();
-            next->reset(kinds);
-            next->setReaderBlocks(true);
-            if (last)
-                chunk->trimTexts();
-            else
-                next->continueTexts(*chunk);
+        auto send = [&] {
+            chunk->squeeze();
             inFlight->store(true);
             if (!post([c = std::shared_ptr<const ResultStore>(std::move(chunk)), inFlight](ReadTask &t) {
                     if (!t.m_cancelling)
@@ -175,33 +150,32 @@ void ReadTask::Shared::run()
                     inFlight->store(false);
                 }))
                 inFlight->store(false);
-            chunk = std::move(next);
+            chunk = std::make_shared<ResultStore>();
+            chunk->reset(kinds);
             sentAt = LinkWatch::nowMs();
         };
-        unsigned waitedTurn = windowTurn.load(std::memory_order_relaxed) - 1;
         while (stmt->fetchRow(*chunk)) {
             ++total;
             if (cancel)
                 throw Cancelled{};
-            if (windowBusy.load(std::memory_order_relaxed) > 0
-                && windowTurn.load(std::memory_order_relaxed) != waitedTurn) {
-                waitedTurn = windowTurn.load(std::memory_order_relaxed);
-                const qint64 until = LinkWatch::nowMs() + kWindowWaitMaxMs;
-                while (windowBusy.load(std::memory_order_relaxed) > 0 && !cancel && LinkWatch::nowMs() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
             if (chunk->rowCount() >= kChunkRows) {
-                while (inFlight->load() && !cancel)
+                // Waiting for the window, not for the server: a server held up by this wait (its
+                // result unread) is no sign of a silent link.
+                const std::shared_ptr<LinkState> l = connection.link();
+                while (inFlight->load() && !cancel) {
+                    if (l)
+                        l->noteHeard(LinkWatch::nowMs());
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
                 if (cancel)
                     throw Cancelled{};
-                send(false);
+                send();
             } else if (total == 1 || (LinkWatch::nowMs() - sentAt >= kChunkMs && !inFlight->load())) {
-                send(false);
+                send();
             }
         }
         if (chunk->rowCount() > 0)
-            send(true);
+            send();
         if (cancel)
             throw Cancelled{};
     } catch (const Cancelled &) {
@@ -299,17 +273,3 @@ void ReadTask::cancel()
 }
 
 void ReadTask::end() { m_ended = true; }
-
-ReadTask::WindowBusy::WindowBusy(bool on) : m_on(on)
-{
-    if (m_on) {
-        windowTurn.fetch_add(1, std::memory_order_relaxed);
-        windowBusy.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-ReadTask::WindowBusy::~WindowBusy()
-{
-    if (m_on)
-        windowBusy.fetch_sub(1, std::memory_order_relaxed);
-}

@@ -36,20 +36,6 @@ public:
     void cancel();
     bool isRunning() const { return m_started && !m_ended; }
 
-    // Held by the window's thread over a turn known to be long (laying out a list of several
-    // hundred thousand rows): readers wait between rows meanwhile. The server, no longer read
-    // from, soon waits too, so the turn has the processor to itself and ends sooner.
-    class WindowBusy {
-    public:
-        explicit WindowBusy(bool on = true);
-        ~WindowBusy();
-        WindowBusy(const WindowBusy &) = delete;
-        WindowBusy &operator=(const WindowBusy &) = delete;
-
-    private:
-        bool m_on;
-    };
-
 signals:
     void columns(const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds);
     void rows(std::shared_ptr<const ResultStore> chunk);

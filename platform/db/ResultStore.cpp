@@ -1,70 +1,170 @@
 #include "ResultStore.h"
 
-#include "Prefault.h"
-
+#include "Ordering.h"
 #include "Tis620.h"
-#include "platform/models/Ordering.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
-#include <new>
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include <deque>
 #include <limits>
-#include <numeric>
+#include <mutex>
 #include <thread>
 
 namespace {
-constexpr std::size_t kDedupMaxSize = 64;        // longer texts rarely repeat
-constexpr std::size_t kDedupSample = 20000;      // rows seen before judging a column
-constexpr std::size_t kFirstChunk = 4096;        // small lookup lists stay small
-constexpr std::size_t kMaxChunk = std::size_t(1) << 20;
+// Rows of a segment written here (a streamed read's chunks hold no more than this either): large
+// enough that a long result has few segments, small enough that growing one copies little.
+constexpr int kSegmentRows = 4096;
+constexpr std::size_t kDedupMaxSize = 64; // longer texts rarely repeat
+constexpr std::size_t kDedupSample = 1024; // rows seen before judging a column
 constexpr quint32 kNoText = 0xFFFFFFFFu;
-constexpr std::size_t kAhead = std::size_t(128) << 10;
 constexpr qint64 kDay = 86400;
 
-int metaTypeOf(ResultStore::Kind k)
-{
-    switch (k) {
-    case ResultStore::Kind::Int: return QMetaType::Int;
-    case ResultStore::Kind::Int64: return QMetaType::LongLong;
-    case ResultStore::Kind::Double: return QMetaType::Double;
-    case ResultStore::Kind::Date: return QMetaType::QDate;
-    case ResultStore::Kind::Time: return QMetaType::QTime;
-    case ResultStore::Kind::DateTime: return QMetaType::QDateTime;
-    case ResultStore::Kind::Text: return QMetaType::QString;
-    case ResultStore::Kind::Bytes: return QMetaType::QByteArray;
+// The one worker that frees large stores. It ends with the application (stopReleasing()) or,
+// failing that, when the process's statics are destroyed.
+class Reclaimer {
+public:
+    ~Reclaimer() { stop(); }
+
+    void add(std::unique_ptr<ResultStore> store)
+    {
+        {
+            std::lock_guard g(m_mutex);
+            if (m_stopped)
+                return; // freed here, at once
+            m_waiting.push_back(std::move(store));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_cv.notify_one();
     }
-    return QMetaType::UnknownType;
+
+    void stop()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_stopped = true;
+        }
+        m_cv.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_stopped || !m_waiting.empty(); });
+            if (m_waiting.empty())
+                return; // stopped, nothing left
+            std::unique_ptr<ResultStore> next = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            lock.unlock();
+            next.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::unique_ptr<ResultStore>> m_waiting;
+    std::thread m_thread;
+    bool m_stopped = false;
+};
+
+Reclaimer &reclaimer()
+{
+    static Reclaimer r;
+    return r;
 }
 } // namespace
 
+int ResultStore::metaTypeOf(Kind k)
+{
+    switch (k) {
+    case Kind::Int: return QMetaType::Int;
+    case Kind::Int64: return QMetaType::LongLong;
+    case Kind::Double: return QMetaType::Double;
+    case Kind::Date: return QMetaType::QDate;
+    case Kind::Time: return QMetaType::QTime;
+    case Kind::DateTime: return QMetaType::QDateTime;
+    case Kind::Text: return QMetaType::QString;
+    case Kind::Bytes: return QMetaType::QByteArray;
+    }
+    return QMetaType::UnknownType;
+}
+
 void ResultStore::release(std::unique_ptr<ResultStore> store)
 {
-    constexpr int kFreedHere = 20000; // rows: a small store costs less than starting a thread
-    if (!store || store->rowCount() < kFreedHere)
-        return;
-    std::thread([s = store.release()] { delete s; }).detach();
+    constexpr int kFreedHere = 20000; // rows: a small store is freed at once
+    if (store && store->rowCount() >= kFreedHere)
+        reclaimer().add(std::move(store));
 }
+
+void ResultStore::stopReleasing() { reclaimer().stop(); }
 
 void ResultStore::reset(const std::vector<Kind> &kinds)
 {
-    m_columns.clear();
-    m_columns.resize(kinds.size());
-    for (std::size_t i = 0; i < kinds.size(); ++i)
-        m_columns[i].kind = kinds[i];
+    m_kinds = kinds;
+    m_segments.clear();
+    m_starts.clear();
     m_rows = 0;
     m_given.clear();
 }
 
-void ResultStore::setNullBit(Column &col, int row, bool null)
+ResultStore::Place ResultStore::place(int row) const
 {
-    const std::size_t word = std::size_t(row) >> 6;
+    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), row);
+    const std::size_t s = std::size_t(it - m_starts.begin()) - 1;
+    return {s, std::size_t(row - m_starts[s])};
+}
+
+ResultStore::Segment &ResultStore::writable(std::size_t s)
+{
+    // Shared with another store (a chunk still held by its reader's owner): changed on a copy.
+    if (m_segments[s].use_count() > 1)
+        m_segments[s] = std::make_shared<Segment>(*m_segments[s]);
+    return *m_segments[s];
+}
+
+ResultStore::Segment &ResultStore::tail()
+{
+    if (m_segments.empty() || m_segments.back().use_count() > 1 || m_segments.back()->rows >= kSegmentRows) {
+        if (!m_segments.empty())
+            squeeze();
+        auto s = std::make_shared<Segment>();
+        s->columns.resize(m_kinds.size());
+        m_segments.push_back(std::move(s));
+        m_starts.push_back(m_rows);
+    }
+    return *m_segments.back();
+}
+
+void ResultStore::squeeze()
+{
+    if (m_segments.empty() || m_segments.back().use_count() > 1)
+        return;
+    for (Column &col : m_segments.back()->columns) {
+        col.nulls.shrink_to_fit();
+        col.i32.shrink_to_fit();
+        col.i64.shrink_to_fit();
+        col.f64.shrink_to_fit();
+        col.textId.shrink_to_fit();
+        col.textEnd.shrink_to_fit();
+        col.bytes.shrink_to_fit();
+        // Only an edited row adds texts now: not worth a table.
+        std::vector<quint32>().swap(col.dedup);
+        col.dedupOn = false;
+    }
+}
+
+void ResultStore::setNullBit(Column &col, std::size_t row, bool null)
+{
+    const std::size_t word = row >> 6;
     if (word >= col.nulls.size())
         col.nulls.resize(word + 1, 0);
     const std::uint64_t bit = std::uint64_t(1) << (row & 63);
@@ -74,6 +174,12 @@ void ResultStore::setNullBit(Column &col, int row, bool null)
         col.nulls[word] &= ~bit;
 }
 
+bool ResultStore::nullBit(const Column &col, std::size_t row)
+{
+    const std::size_t word = row >> 6;
+    return word < col.nulls.size() && (col.nulls[word] >> (row & 63) & 1);
+}
+
 bool ResultStore::isNull(int row, int column) const
 {
     if (!m_given.isEmpty()) {
@@ -81,14 +187,13 @@ bool ResultStore::isNull(int row, int column) const
         if (it != m_given.constEnd())
             return it->isNull();
     }
-    const Column &col = m_columns[size_t(column)];
-    const std::size_t word = std::size_t(row) >> 6;
-    return word < col.nulls.size() && (col.nulls[word] >> (row & 63) & 1);
+    const Place p = place(row);
+    return nullBit(m_segments[p.segment]->columns[size_t(column)], p.row);
 }
 
-void ResultStore::pushValue(Column &col, qint64 v, double d)
+void ResultStore::pushValue(Column &col, Kind kind, qint64 v, double d)
 {
-    switch (col.kind) {
+    switch (kind) {
     case Kind::Int:
     case Kind::Date:
     case Kind::Time:
@@ -110,28 +215,32 @@ void ResultStore::pushValue(Column &col, qint64 v, double d)
 
 void ResultStore::appendNull(int c)
 {
-    Column &col = m_columns[size_t(c)];
-    pushValue(col, 0, 0);
-    setNullBit(col, m_rows, true);
+    Segment &s = tail();
+    Column &col = s.columns[size_t(c)];
+    pushValue(col, m_kinds[size_t(c)], 0, 0);
+    setNullBit(col, std::size_t(s.rows), true);
 }
 
 void ResultStore::appendInt(int c, qint64 v)
 {
-    Column &col = m_columns[size_t(c)];
-    if (col.kind == Kind::Double)
-        pushValue(col, 0, double(v));
+    Segment &s = tail();
+    Column &col = s.columns[size_t(c)];
+    if (m_kinds[size_t(c)] == Kind::Double)
+        pushValue(col, Kind::Double, 0, double(v));
     else
-        pushValue(col, v, 0);
-    setNullBit(col, m_rows, false);
+        pushValue(col, m_kinds[size_t(c)], v, 0);
+    setNullBit(col, std::size_t(s.rows), false);
 }
 
 void ResultStore::appendDouble(int c, double v)
 {
-    Column &col = m_columns[size_t(c)];
+    const Kind kind = m_kinds[size_t(c)];
+    Segment &s = tail();
+    Column &col = s.columns[size_t(c)];
     // Only a whole column kind keeps the integer; a double beyond its range would be undefined.
     constexpr double limit = 9223372036854775807.0;
-    pushValue(col, col.kind != Kind::Double && v >= -limit && v < limit ? qint64(v) : 0, v);
-    setNullBit(col, m_rows, false);
+    pushValue(col, kind, kind != Kind::Double && v >= -limit && v < limit ? qint64(v) : 0, v);
+    setNullBit(col, std::size_t(s.rows), false);
 }
 
 void ResultStore::appendUnsigned(int c, quint64 v)
@@ -139,9 +248,10 @@ void ResultStore::appendUnsigned(int c, quint64 v)
     if (v <= quint64(std::numeric_limits<qint64>::max()))
         return appendInt(c, qint64(v));
     // Above the signed range: kept beside the arrays as the unsigned value it is.
-    Column &col = m_columns[size_t(c)];
-    pushValue(col, 0, 0);
-    setNullBit(col, m_rows, false);
+    Segment &s = tail();
+    Column &col = s.columns[size_t(c)];
+    pushValue(col, m_kinds[size_t(c)], 0, 0);
+    setNullBit(col, std::size_t(s.rows), false);
     m_given.insert(qint64(m_rows) * columnCount() + c, QVariant(v));
 }
 
@@ -150,225 +260,43 @@ void ResultStore::appendSeconds(int c, qint64 seconds) { appendInt(c, seconds); 
 
 void ResultStore::appendText(int c, const char *data, std::size_t size)
 {
-    Column &col = m_columns[size_t(c)];
+    Segment &s = tail();
+    Column &col = s.columns[size_t(c)];
     col.textId.push_back(storeText(col, data, size));
-    setNullBit(col, m_rows, false);
+    setNullBit(col, std::size_t(s.rows), false);
 }
 
-namespace {
-template<typename V>
-double fillAfter(const V &v, std::size_t more)
+void ResultStore::endRow()
 {
-    return v.capacity() == 0 ? 0 : double(v.size() + more) / double(v.capacity());
-}
-
-template<typename V>
-void growEarly(V &v, std::size_t more)
-{
-    if (fillAfter(v, more) > 0.5)
-        v.reserve(std::max<std::size_t>(v.capacity() * 2, v.size() + more));
-}
-} // namespace
-
-// Arrays that fill at the same pace double on the same row, and on a long list that one step
-// would copy hundreds of megabytes while the window waits. Each chunk therefore grows the one
-// column closest to full ahead of need, so the doublings come one column at a time.
-void ResultStore::growOneColumnEarly(std::size_t rows)
-{
-    Column *fullest = nullptr;
-    double most = 0.5;
-    for (Column &col : m_columns) {
-        const double f = std::max({fillAfter(col.i32, rows), fillAfter(col.i64, rows), fillAfter(col.f64, rows),
-                                   fillAfter(col.textId, rows), fillAfter(col.textData, rows),
-                                   fillAfter(col.textSize, rows)});
-        if (f > most) {
-            most = f;
-            fullest = &col;
-        }
-    }
-    if (!fullest)
-        return;
-    growEarly(fullest->i32, rows);
-    growEarly(fullest->i64, rows);
-    growEarly(fullest->f64, rows);
-    growEarly(fullest->textId, rows);
-    growEarly(fullest->textData, rows);
-    growEarly(fullest->textSize, rows);
+    tail().rows++;
+    ++m_rows;
 }
 
 void ResultStore::appendRows(const ResultStore &chunk)
 {
-    Q_ASSERT(chunk.m_columns.size() == m_columns.size());
-    const int n = chunk.m_rows;
-    growOneColumnEarly(std::size_t(n));
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        Column &col = m_columns[c];
-        const Column &from = chunk.m_columns[c];
-        Q_ASSERT(col.kind == from.kind);
-        switch (col.kind) {
-        case Kind::Int:
-        case Kind::Date:
-        case Kind::Time:
-            col.i32.insert(col.i32.end(), from.i32.begin(), from.i32.end());
-            break;
-        case Kind::Int64:
-        case Kind::DateTime:
-            col.i64.insert(col.i64.end(), from.i64.begin(), from.i64.end());
-            break;
-        case Kind::Double:
-            col.f64.insert(col.f64.end(), from.f64.begin(), from.f64.end());
-            break;
-        case Kind::Text:
-        case Kind::Bytes:
-            appendTexts(col, from, n);
-            break;
-        }
-        appendNullBits(col, m_rows, from, n);
+    Q_ASSERT(chunk.m_kinds == m_kinds);
+    if (chunk.m_rows == 0)
+        return;
+    squeeze();
+    for (std::size_t s = 0; s < chunk.m_segments.size(); ++s) {
+        m_starts.push_back(m_rows + chunk.m_starts[s]);
+        m_segments.push_back(chunk.m_segments[s]);
     }
     for (auto it = chunk.m_given.constBegin(); it != chunk.m_given.constEnd(); ++it) {
         const qint64 row = it.key() / chunk.columnCount(), c = it.key() % chunk.columnCount();
         m_given.insert((row + m_rows) * columnCount() + c, it.value());
     }
-    m_rows += n;
+    m_rows += chunk.m_rows;
 }
 
-void ResultStore::appendNullBits(Column &col, int at, const Column &from, int count)
+const char *ResultStore::textData(const Column &col, quint32 id)
 {
-    if (count <= 0)
-        return;
-    col.nulls.resize((std::size_t(at) + std::size_t(count) + 63) >> 6, 0);
-    const int shift = at & 63;
-    const std::size_t base = std::size_t(at) >> 6;
-    // Bits past `at` in the last word may be left from a removed row: cleared first.
-    if (shift)
-        col.nulls[base] &= (std::uint64_t(1) << shift) - 1;
-    else
-        col.nulls[base] = 0;
-    for (std::size_t w = 0; w < (std::size_t(count) + 63) >> 6; ++w) {
-        std::uint64_t bits = w < from.nulls.size() ? from.nulls[w] : 0;
-        const int left = count - int(w * 64);
-        if (left < 64)
-            bits &= (std::uint64_t(1) << left) - 1;
-        col.nulls[base + w] |= bits << shift;
-        if (shift && base + w + 1 < col.nulls.size())
-            col.nulls[base + w + 1] = bits >> (64 - shift);
-    }
+    return col.bytes.data() + (id == 0 ? 0 : col.textEnd[id - 1]);
 }
 
-void ResultStore::BlockFree::operator()(char *p) const
+quint32 ResultStore::textSize(const Column &col, quint32 id)
 {
-#ifdef __linux__
-    if (mapped) {
-        munmap(p, mapped);
-        return;
-    }
-#endif
-    delete[] p;
-}
-
-std::shared_ptr<char[]> ResultStore::newBlock(std::size_t size) const
-{
-#ifdef __linux__
-    if (m_readerBlocks) {
-        // Mapped, not from the heap: a reader's blocks outlive the chunk in the store that shares
-        // them, and heap blocks kept that way fragment the reader thread's heap.
-        void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        return std::shared_ptr<char[]>(static_cast<char *>(p), BlockFree{size});
-    }
-#endif
-    return std::shared_ptr<char[]>(new char[size], BlockFree{});
-}
-
-void ResultStore::continueTexts(const ResultStore &previous)
-{
-    Q_ASSERT(m_rows == 0 && previous.m_columns.size() == m_columns.size());
-    for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const Column &from = previous.m_columns[c];
-        Column &col = m_columns[c];
-        if (col.chunks.empty() && !from.chunks.empty() && from.chunks.back().used < from.chunks.back().size)
-            col.chunks.push_back(from.chunks.back());
-    }
-}
-
-void ResultStore::trimTexts()
-{
-#ifdef __linux__
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    for (Column &col : m_columns) {
-        for (Chunk &ch : col.chunks) {
-            BlockFree *f = std::get_deleter<BlockFree>(ch.data);
-            if (!f || !f->mapped || ch.data.use_count() > 1)
-                continue;
-            const std::size_t keep = std::max(page, (ch.used + page - 1) / page * page);
-            if (keep >= f->mapped)
-                continue;
-            // Shrinking in place: the texts stay where they are.
-            if (mremap(ch.data.get(), f->mapped, keep, 0) != MAP_FAILED) {
-                f->mapped = keep;
-                ch.size = ch.used;
-            }
-        }
-    }
-#endif
-}
-
-// A chunk's texts are told apart already: each is stored once, however many rows it has. Short
-// texts that repeat go through the table; the others are not copied but shared with the chunk.
-void ResultStore::appendTexts(Column &col, const Column &from, int count)
-{
-    std::vector<quint32> idOf(from.textData.size(), kNoText);
-    bool shares = false;
-    for (std::size_t t = 0; t < from.textData.size(); ++t) {
-        if (col.dedupOn && from.textSize[t] <= kDedupMaxSize)
-            continue;
-        idOf[t] = quint32(col.textData.size());
-        col.textData.push_back(from.textData[t]);
-        col.textSize.push_back(from.textSize[t]);
-        shares = true;
-    }
-    if (shares) {
-        for (const Chunk &block : from.chunks)
-            col.shared.push_back(block.data);
-        col.shared.insert(col.shared.end(), from.shared.begin(), from.shared.end());
-    }
-    for (int r = 0; r < count; ++r) {
-        const quint32 id = from.textId[std::size_t(r)];
-        if (id == kNoText) {
-            col.textId.push_back(kNoText);
-            continue;
-        }
-        if (idOf[id] == kNoText)
-            idOf[id] = storeText(col, from.textData[id], from.textSize[id]);
-        else if (col.dedupOn && from.textSize[id] <= kDedupMaxSize)
-            ++col.dedupHits; // a repeat inside the chunk
-        col.textId.push_back(idOf[id]);
-    }
-}
-
-const char *ResultStore::copyBytes(Column &col, const char *data, std::size_t size)
-{
-    if (size == 0)
-        return "";
-    if (col.chunks.empty() || col.chunks.back().size - col.chunks.back().used < size) {
-        const std::size_t last = col.chunks.empty() ? kFirstChunk / 2 : col.chunks.back().size;
-        Chunk ch;
-        ch.size = m_readerBlocks ? std::max(size, kMaxChunk) : std::max(size, std::min(last * 2, kMaxChunk));
-        ch.data = newBlock(ch.size);
-        col.chunks.push_back(std::move(ch));
-    }
-    Chunk &ch = col.chunks.back();
-    char *p = ch.data.get() + ch.used;
-    if (m_readerBlocks && ch.used + size + kAhead / 2 > ch.ahead && ch.ahead < ch.size) {
-        // A reader's block is mapped in ahead of its writes, off the reader's thread.
-        const std::size_t from = std::max(ch.ahead, ch.used);
-        ch.ahead = std::min(ch.size, from + size + kAhead);
-        Prefault::ahead(ch.data.get() + from, ch.ahead - from);
-    }
-    std::memcpy(p, data, size);
-    ch.used += size;
-    return p;
+    return col.textEnd[id] - (id == 0 ? 0 : col.textEnd[id - 1]);
 }
 
 void ResultStore::growDedup(Column &col)
@@ -379,7 +307,7 @@ void ResultStore::growDedup(Column &col)
         if (!slot)
             continue;
         const quint32 id = slot - 1;
-        std::size_t h = qHashBits(col.textData[id], col.textSize[id]) & mask;
+        std::size_t h = qHashBits(textData(col, id), textSize(col, id)) & mask;
         while (table[h])
             h = (h + 1) & mask;
         table[h] = slot;
@@ -398,19 +326,21 @@ quint32 ResultStore::storeText(Column &col, const char *data, std::size_t size)
         h = qHashBits(data, size) & mask;
         while (const quint32 slot = col.dedup[h]) {
             const quint32 id = slot - 1;
-            if (col.textSize[id] == size && std::memcmp(col.textData[id], data, size) == 0) {
+            if (textSize(col, id) == size && (size == 0 || std::memcmp(textData(col, id), data, size) == 0)) {
                 ++col.dedupHits;
                 return id;
             }
             h = (h + 1) & mask;
         }
     }
-    const quint32 id = quint32(col.textData.size());
-    col.textData.push_back(copyBytes(col, data, size));
-    col.textSize.push_back(quint32(size));
+    if (col.bytes.size() + size > std::numeric_limits<quint32>::max())
+        throw std::length_error("a segment's texts exceed 4 GiB");
+    const quint32 id = quint32(col.textEnd.size());
+    col.bytes.insert(col.bytes.end(), data, data + size);
+    col.textEnd.push_back(quint32(col.bytes.size()));
     if (dedup) {
         col.dedup[h] = id + 1;
-        if (col.textData.size() * 2 > col.dedup.size())
+        if (col.textEnd.size() * 2 > col.dedup.size())
             growDedup(col);
         // Texts that hardly repeat (names, numbers) are not worth a table.
         if (col.textId.size() >= kDedupSample && col.dedupHits * 4 < col.textId.size()) {
@@ -421,31 +351,21 @@ quint32 ResultStore::storeText(Column &col, const char *data, std::size_t size)
     return id;
 }
 
-QVariant ResultStore::value(int row, int column) const
+QVariant ResultStore::typedValue(const Column &col, Kind kind, std::size_t r) const
 {
-    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
-        return {};
-    if (!m_given.isEmpty()) {
-        const auto it = m_given.constFind(qint64(row) * columnCount() + column);
-        if (it != m_given.constEnd())
-            return *it;
-    }
-    if (isNull(row, column))
-        return {};
-    const Column &col = m_columns[size_t(column)];
-    switch (col.kind) {
+    switch (kind) {
     case Kind::Int:
-        return col.i32[size_t(row)];
+        return col.i32[r];
     case Kind::Int64:
-        return col.i64[size_t(row)];
+        return col.i64[r];
     case Kind::Double:
-        return col.f64[size_t(row)];
+        return col.f64[r];
     case Kind::Date:
-        return QDate::fromJulianDay(col.i32[size_t(row)]);
+        return QDate::fromJulianDay(col.i32[r]);
     case Kind::Time: {
         // A TIME is a duration to the server (-838:59:59 to 838:59:59); one that is not a time
         // of day reads as the server writes it, so it is neither lost nor shown as a clock time.
-        const qint32 s = col.i32[size_t(row)];
+        const qint32 s = col.i32[r];
         if (s >= 0 && s < kDay)
             return QTime::fromMSecsSinceStartOfDay(s * 1000);
         const qint32 a = s < 0 ? -s : s;
@@ -457,20 +377,36 @@ QVariant ResultStore::value(int row, int column) const
     }
     case Kind::DateTime: {
         // Built only here, when read: a local date-time consults the time zone.
-        const qint64 s = col.i64[size_t(row)];
+        const qint64 s = col.i64[r];
         const qint64 day = s >= 0 ? s / kDay : (s - kDay + 1) / kDay;
         return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(s - day * kDay) * 1000));
     }
     case Kind::Text: {
-        const quint32 id = col.textId[size_t(row)];
-        return Tis620::decode(col.textData[id], qsizetype(col.textSize[id]));
+        const quint32 id = col.textId[r];
+        return Tis620::decode(textData(col, id), qsizetype(textSize(col, id)));
     }
     case Kind::Bytes: {
-        const quint32 id = col.textId[size_t(row)];
-        return QByteArray(col.textData[id], qsizetype(col.textSize[id]));
+        const quint32 id = col.textId[r];
+        return QByteArray(textData(col, id), qsizetype(textSize(col, id)));
     }
     }
     return {};
+}
+
+QVariant ResultStore::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    if (!m_given.isEmpty()) {
+        const auto it = m_given.constFind(qint64(row) * columnCount() + column);
+        if (it != m_given.constEnd())
+            return *it;
+    }
+    const Place p = place(row);
+    const Column &col = m_segments[p.segment]->columns[size_t(column)];
+    if (nullBit(col, p.row))
+        return {};
+    return typedValue(col, m_kinds[size_t(column)], p.row);
 }
 
 QVector<QVariant> ResultStore::row(int row) const
@@ -483,12 +419,12 @@ QVector<QVariant> ResultStore::row(int row) const
 
 void ResultStore::setTyped(int row, int c, const QVariant &v)
 {
-    Column &col = m_columns[size_t(c)];
+    const Kind kind = m_kinds[size_t(c)];
     const qint64 key = qint64(row) * columnCount() + c;
-    bool typed = v.isNull() || !v.isValid() || v.typeId() == metaTypeOf(col.kind);
+    bool typed = v.isNull() || !v.isValid() || v.typeId() == metaTypeOf(kind);
     // What the arrays cannot hold exactly stays as given.
     if (typed && !v.isNull()) {
-        switch (col.kind) {
+        switch (kind) {
         case Kind::Time:
             typed = v.toTime().msec() == 0;
             break;
@@ -509,10 +445,12 @@ void ResultStore::setTyped(int row, int c, const QVariant &v)
         return;
     }
     m_given.remove(key);
+    const Place p = place(row);
+    Column &col = writable(p.segment).columns[size_t(c)];
     const bool null = v.isNull() || !v.isValid();
-    setNullBit(col, row, null);
-    const std::size_t r = std::size_t(row);
-    switch (col.kind) {
+    setNullBit(col, p.row, null);
+    const std::size_t r = p.row;
+    switch (kind) {
     case Kind::Int:
         col.i32[r] = null ? 0 : v.toInt();
         break;
@@ -564,10 +502,13 @@ void ResultStore::removeLastRow()
     if (m_rows == 0)
         return;
     --m_rows;
+    Segment &s = writable(m_segments.size() - 1);
+    --s.rows;
+    const std::size_t r = std::size_t(s.rows);
     for (int c = 0; c < columnCount(); ++c) {
-        Column &col = m_columns[size_t(c)];
-        setNullBit(col, m_rows, false);
-        switch (col.kind) {
+        Column &col = s.columns[size_t(c)];
+        setNullBit(col, r, false);
+        switch (m_kinds[size_t(c)]) {
         case Kind::Int:
         case Kind::Date:
         case Kind::Time:
@@ -587,6 +528,10 @@ void ResultStore::removeLastRow()
         }
         m_given.remove(qint64(m_rows) * columnCount() + c);
     }
+    if (s.rows == 0) {
+        m_segments.pop_back();
+        m_starts.pop_back();
+    }
 }
 
 bool ResultStore::isTyped(int column) const
@@ -599,42 +544,63 @@ bool ResultStore::isTyped(int column) const
 
 QVector<int> ResultStore::sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const
 {
-    const Column &col = m_columns[size_t(column)];
+    const Kind kind = m_kinds[size_t(column)];
     const int n = m_rows;
     std::vector<int> nullRows;
-    for (int r = 0; r < n; ++r)
-        if (isNull(r, column))
-            nullRows.push_back(r);
-    switch (col.kind) {
+    // The column's keys in row order, gathered from the segments.
+    auto gather = [&](auto key) {
+        std::vector<decltype(key(std::declval<const Column &>(), std::size_t(0)))> keys;
+        keys.reserve(std::size_t(n));
+        for (std::size_t s = 0; s < m_segments.size(); ++s) {
+            const Column &col = m_segments[s]->columns[size_t(column)];
+            for (std::size_t r = 0; r < std::size_t(m_segments[s]->rows); ++r) {
+                if (nullBit(col, r))
+                    nullRows.push_back(m_starts[s] + int(r));
+                keys.push_back(key(col, r));
+            }
+        }
+        return keys;
+    };
+    switch (kind) {
     case Kind::Int:
     case Kind::Date:
     case Kind::Time:
-        return Ordering::sortByKey(col.i32, nullRows, n, order);
+        return Ordering::sortByKey(gather([](const Column &c, std::size_t r) { return c.i32[r]; }), nullRows, n, order);
     case Kind::Int64:
     case Kind::DateTime:
-        return Ordering::sortByKey(col.i64, nullRows, n, order);
+        return Ordering::sortByKey(gather([](const Column &c, std::size_t r) { return c.i64[r]; }), nullRows, n, order);
     case Kind::Double:
-        return Ordering::sortByKey(col.f64, nullRows, n, order);
-    case Kind::Bytes: {
-        std::vector<QByteArray> keys(static_cast<std::size_t>(n));
-        for (int r = 0; r < n; ++r)
-            if (col.textId[std::size_t(r)] != kNoText)
-                keys[std::size_t(r)] = QByteArray::fromRawData(col.textData[col.textId[std::size_t(r)]],
-                                                               qsizetype(col.textSize[col.textId[std::size_t(r)]]));
-        return Ordering::sortByKey(keys, nullRows, n, order);
-    }
+        return Ordering::sortByKey(gather([](const Column &c, std::size_t r) { return c.f64[r]; }), nullRows, n, order);
+    case Kind::Bytes:
+        return Ordering::sortByKey(gather([](const Column &c, std::size_t r) {
+                                       const quint32 id = c.textId[r];
+                                       return id == kNoText ? QByteArray()
+                                                            : QByteArray::fromRawData(textData(c, id), qsizetype(textSize(c, id)));
+                                   }),
+                                   nullRows, n, order);
     case Kind::Text:
         break;
     }
-    // Each distinct text is ranked once, then rows are placed by rank.
+    // Each segment's distinct texts are ranked together once, then rows are placed by rank.
     std::vector<QString> texts;
-    texts.reserve(col.textData.size());
-    for (std::size_t i = 0; i < col.textData.size(); ++i)
-        texts.push_back(Tis620::decode(col.textData[i], qsizetype(col.textSize[i])));
+    std::vector<std::size_t> firstText(m_segments.size());
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        const Column &col = m_segments[s]->columns[size_t(column)];
+        firstText[s] = texts.size();
+        for (quint32 id = 0; id < quint32(col.textEnd.size()); ++id)
+            texts.push_back(Tis620::decode(textData(col, id), qsizetype(textSize(col, id))));
+    }
     const std::vector<quint32> rank = Ordering::rankTexts(texts, collator).first;
-    std::vector<quint32> keys(static_cast<std::size_t>(n), 0);
-    for (int r = 0; r < n; ++r)
-        if (col.textId[std::size_t(r)] != kNoText)
-            keys[std::size_t(r)] = rank[col.textId[std::size_t(r)]];
+    std::vector<quint32> keys;
+    keys.reserve(std::size_t(n));
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        const Column &col = m_segments[s]->columns[size_t(column)];
+        for (std::size_t r = 0; r < std::size_t(m_segments[s]->rows); ++r) {
+            const quint32 id = col.textId[r];
+            if (nullBit(col, r))
+                nullRows.push_back(m_starts[s] + int(r));
+            keys.push_back(id == kNoText ? 0 : rank[firstText[s] + id]);
+        }
+    }
     return Ordering::sortByKey(keys, nullRows, n, order);
 }

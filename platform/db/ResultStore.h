@@ -1,12 +1,14 @@
 #pragma once
 // The rows of a result kept by column in typed arrays: integers, dates as day numbers, times and
 // date-times as seconds, texts as the TIS-620 bytes that came over the wire (decoded only when a
-// value is read), short texts that repeat kept once, NULLs as bits. A streamed read hands its
-// rows to a Query in chunks of this kind.
+// value is read), short texts that repeat kept once, NULLs as bits.
+//
+// The rows live in segments of at most a few thousand rows, each a set of plain vectors. A
+// streamed read hands its rows over in chunks of this kind, and appending a chunk shares its
+// segments rather than copying them: a long result is never copied as it grows, and holds no
+// more room than its rows need. A segment shared with another store is copied before it is
+// changed (an edited row), so a chunk handed on never changes under its reader.
 
-#include "PodArray.h"
-
-#include <QCollator>
 #include <QHash>
 #include <QVariant>
 #include <QVector>
@@ -14,16 +16,20 @@
 #include <memory>
 #include <vector>
 
+class QCollator;
+
 class ResultStore {
 public:
     enum class Kind : std::uint8_t { Int, Int64, Double, Date, Time, DateTime, Text, Bytes };
+    // The type a value of the kind reads as.
+    static int metaTypeOf(Kind kind);
 
     // Drops every row and sets the columns.
     void reset(const std::vector<Kind> &kinds);
     void clear() { reset({}); }
     int rowCount() const { return m_rows; }
-    int columnCount() const { return int(m_columns.size()); }
-    Kind kind(int column) const { return m_columns[size_t(column)].kind; }
+    int columnCount() const { return int(m_kinds.size()); }
+    Kind kind(int column) const { return m_kinds[size_t(column)]; }
 
     // Reading a result: one call per column of a row, then endRow().
     void appendNull(int c);
@@ -35,28 +41,22 @@ public:
     // julianDay * 86400 + seconds of the day.
     void appendSeconds(int c, qint64 seconds);
     void appendText(int c, const char *data, std::size_t size); // Text (TIS-620) or Bytes
-    void endRow() { ++m_rows; }
-    // Appends every row of a store with the same kinds (a chunk of a streamed read). Texts that
-    // are not looked up for repeats are not copied: this store shares the chunk's blocks.
+    void endRow();
+    // Gives back the free room of the segment being written (a chunk about to be handed on).
+    void squeeze();
+    // Appends every row of a store with the same kinds (a chunk of a streamed read), sharing its
+    // segments: nothing is copied.
     void appendRows(const ResultStore &chunk);
-    // For a reader's chunks: blocks of text come straight from the system, and trimTexts() gives
-    // back the unused end of each, so that the blocks a store shares waste next to nothing.
-    void setReaderBlocks(bool on) { m_readerBlocks = on; }
-    void trimTexts();
-    // A reader's next chunk goes on writing texts into the free room of the last block of each
-    // column of the chunk before it, so that a long read maps, fills and frees a block once
-    // rather than once a chunk. Called on an empty store of the same kinds; `previous` takes no
-    // more texts afterwards (its bytes stay where they are and are only read).
-    void continueTexts(const ResultStore &previous);
 
-    // Frees a store. Giving a million rows' pages back to the system takes the better part of
-    // a tenth of a second, so a large store is freed on a thread of its own, off the window's.
+    // Frees a store. Giving a million rows' memory back takes a while, so a large store is freed
+    // by one worker of the process, off the window's thread.
     static void release(std::unique_ptr<ResultStore> store);
+    // Frees what is still waiting and ends that worker (at exit).
+    static void stopReleasing();
 
     ResultStore() = default;
     ResultStore(ResultStore &&) = default;
     ResultStore &operator=(ResultStore &&) = default;
-    // Blocks may be shared; only the store that made one writes into its free room.
     ResultStore(const ResultStore &) = delete;
     ResultStore &operator=(const ResultStore &) = delete;
 
@@ -74,46 +74,46 @@ public:
     QVector<int> sortedRows(int column, Qt::SortOrder order, const QCollator &collator) const;
 
 private:
-    // Frees a block as it was made: from the heap, or mapped (length in bytes, page-rounded).
-    struct BlockFree {
-        std::size_t mapped = 0;
-        void operator()(char *p) const;
-    };
-    struct Chunk {
-        std::shared_ptr<char[]> data;
-        std::size_t used = 0, size = 0;
-        std::size_t ahead = 0; // bytes of a reader's block asked to be mapped in
-    };
     struct Column {
-        Kind kind = Kind::Int;
-        PodArray<std::uint64_t> nulls; // one bit per row
-        PodArray<qint32> i32;          // Int, Date (day), Time (seconds)
-        PodArray<qint64> i64;          // Int64, DateTime (seconds)
-        PodArray<double> f64;          // Double
-        PodArray<quint32> textId;      // Text, Bytes: row -> text
-        PodArray<const char *> textData;
-        PodArray<quint32> textSize;
-        std::vector<Chunk> chunks;                   // this store's own blocks
-        std::vector<std::shared_ptr<char[]>> shared; // appended chunks' blocks, only read
+        std::vector<std::uint64_t> nulls; // one bit per row
+        std::vector<qint32> i32;          // Int, Date (day), Time (seconds)
+        std::vector<qint64> i64;          // Int64, DateTime (seconds)
+        std::vector<double> f64;          // Double
+        std::vector<quint32> textId;      // Text, Bytes: row -> text of this segment
+        std::vector<quint32> textEnd;     // text i is bytes [textEnd[i - 1], textEnd[i])
+        std::vector<char> bytes;
         std::vector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)
         bool dedupOn = true;
         std::size_t dedupHits = 0;
     };
+    struct Segment {
+        int rows = 0;
+        std::vector<Column> columns;
+    };
+    struct Place {
+        std::size_t segment;
+        std::size_t row; // inside the segment
+    };
 
-    void setNullBit(Column &col, int row, bool null);
-    std::shared_ptr<char[]> newBlock(std::size_t size) const;
-    static void appendNullBits(Column &col, int at, const Column &from, int count);
-    void appendTexts(Column &col, const Column &from, int count);
-    void pushValue(Column &col, qint64 v, double d);
-    quint32 storeText(Column &col, const char *data, std::size_t size);
-    const char *copyBytes(Column &col, const char *data, std::size_t size);
-    void growDedup(Column &col);
-    void growOneColumnEarly(std::size_t rows);
+    Place place(int row) const;
+    Segment &writable(std::size_t segment);
+    // The segment new rows go to: the last one while it is this store's own and has room.
+    Segment &tail();
+    Column &tailColumn(int c) { return tail().columns[size_t(c)]; }
+    static void setNullBit(Column &col, std::size_t row, bool null);
+    static bool nullBit(const Column &col, std::size_t row);
+    void pushValue(Column &col, Kind kind, qint64 v, double d);
+    static quint32 storeText(Column &col, const char *data, std::size_t size);
+    static const char *textData(const Column &col, quint32 id);
+    static quint32 textSize(const Column &col, quint32 id);
+    static void growDedup(Column &col);
     void setTyped(int row, int c, const QVariant &v);
+    QVariant typedValue(const Column &col, Kind kind, std::size_t r) const;
 
-    std::vector<Column> m_columns;
+    std::vector<Kind> m_kinds;
+    std::vector<std::shared_ptr<Segment>> m_segments;
+    std::vector<int> m_starts; // the first row of each segment
     int m_rows = 0;
-    bool m_readerBlocks = false;
     // Values of a type the column does not hold, by row * columns + column.
     QHash<qint64, QVariant> m_given;
 };

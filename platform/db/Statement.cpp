@@ -150,21 +150,6 @@ Kind kindOf(const MYSQL_FIELD &f)
     }
 }
 
-int metaTypeOf(Kind k)
-{
-    switch (k) {
-    case Kind::Int: return QMetaType::Int;
-    case Kind::Int64: return QMetaType::LongLong;
-    case Kind::Double: return QMetaType::Double;
-    case Kind::Date: return QMetaType::QDate;
-    case Kind::Time: return QMetaType::QTime;
-    case Kind::DateTime: return QMetaType::QDateTime;
-    case Kind::Text: return QMetaType::QString;
-    case Kind::Bytes: return QMetaType::QByteArray;
-    }
-    return QMetaType::QString;
-}
-
 } // namespace
 
 Statement::Statement(Connection &connection, const QString &sql) : m_connection(connection)
@@ -247,7 +232,7 @@ QList<FieldInfo> Statement::fields() const
         fi.name = text(f[i].name, f[i].name_length);
         fi.table = text(f[i].org_table, f[i].org_table_length);
         fi.baseName = text(f[i].org_name, f[i].org_name_length);
-        fi.type = metaTypeOf(kindOf(f[i]));
+        fi.type = ResultStore::metaTypeOf(kindOf(f[i]));
         fi.primaryKey = f[i].flags & PRI_KEY_FLAG;
         fi.autoIncrement = f[i].flags & AUTO_INCREMENT_FLAG;
         out << fi;

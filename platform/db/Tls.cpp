@@ -168,12 +168,4 @@ QString cipher(MYSQL *handle)
     return c ? QString::fromLatin1(c) : QString();
 }
 
-QString version(MYSQL *handle)
-{
-    const char *v = nullptr;
-    if (cipher(handle).isEmpty() || mariadb_get_infov(handle, MARIADB_CONNECTION_TLS_VERSION, &v) != 0 || !v)
-        return {};
-    return QString::fromLatin1(v);
-}
-
 } // namespace Tls

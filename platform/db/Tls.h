@@ -40,8 +40,7 @@ DbError connectError(st_mysql *handle, TlsMode mode, const QString &caFile, cons
 // (a second line of defence; the refusal normally comes before anything is sent).
 void check(st_mysql *handle, TlsMode mode, const QString &server);
 
-// The link's cipher and protocol ("TLS_AES_256_GCM_SHA384", "TLSv1.3"), empty when plain.
+// The link's cipher ("TLS_AES_256_GCM_SHA384"), empty when plain.
 QString cipher(st_mysql *handle);
-QString version(st_mysql *handle);
 
 } // namespace Tls

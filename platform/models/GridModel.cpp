@@ -1,6 +1,6 @@
 #include "GridModel.h"
 
-#include "Ordering.h"
+#include "platform/db/Ordering.h"
 
 #include "platform/db/Query.h"
 

@@ -4,7 +4,6 @@
 #include "GridHeader.h"
 #include "GroupByArea.h"
 #include "platform/db/Query.h"
-#include "platform/db/ReadTask.h"
 #include "platform/ui/ErrorGuard.h"
 
 #include <QApplication>
@@ -15,12 +14,6 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QtWidgets/private/qtreeview_p.h>
-#include <cstring>
-#include <mutex>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -74,15 +67,6 @@ private:
 
 DataGrid::DataGrid(QWidget *parent) : QTreeView(parent)
 {
-#ifdef __GLIBC__
-    // The tree keeps a table of every row it shows and regrows it as a long list streams in.
-    // From the heap, each regrowth copies the old table and faults in a new one on the window's
-    // thread (tens of milliseconds at a million rows); blocks mapped straight from the system
-    // are moved by remapping instead. glibc would otherwise raise its threshold for them as
-    // large blocks are freed.
-    static std::once_flag tuned;
-    std::call_once(tuned, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
-#endif
     m_header = new GridHeader(this);
     setHeader(m_header);
     setItemDelegate(new GridDelegate(this));
@@ -252,19 +236,7 @@ QList<int> DataGrid::groupColumns() const { return m_grid ? m_grid->groupColumns
 
 void DataGrid::expandAllGroups()
 {
-    if (!m_grid || m_grid->groupColumns().isEmpty())
-        return;
-    // Open every group row, never the data rows (a million of them would each be visited).
-    std::function<void(const QModelIndex &)> open = [&](const QModelIndex &parent) {
-        for (int r = 0, n = m_grid->rowCount(parent); r < n; ++r) {
-            const QModelIndex i = m_grid->index(r, 0, parent);
-            if (!m_grid->isGroupRow(i))
-                return;
-            setExpanded(i, true);
-            open(i);
-        }
-    };
-    open({});
+    openGroups([](const QModelIndex &) { return true; });
 }
 
 void DataGrid::collapseAllGroups()
@@ -275,22 +247,30 @@ void DataGrid::collapseAllGroups()
 
 void DataGrid::restoreExpanded()
 {
-    if (!m_grid || m_grid->groupColumns().isEmpty() || m_expanded.isEmpty())
+    if (m_expanded.isEmpty())
         return;
     m_restoring = true;
+    openGroups([this](const QModelIndex &i) { return m_expanded.contains(m_grid->groupPath(i)); });
+    m_restoring = false;
+}
+
+void DataGrid::openGroups(const std::function<bool(const QModelIndex &)> &wanted)
+{
+    if (!m_grid || m_grid->groupColumns().isEmpty())
+        return;
+    // Group rows only, never the data rows (a million of them would each be visited).
     std::function<void(const QModelIndex &)> open = [&](const QModelIndex &parent) {
         for (int r = 0, n = m_grid->rowCount(parent); r < n; ++r) {
             const QModelIndex i = m_grid->index(r, 0, parent);
             if (!m_grid->isGroupRow(i))
                 return;
-            if (m_expanded.contains(m_grid->groupPath(i))) {
+            if (wanted(i)) {
                 setExpanded(i, true);
                 open(i);
             }
         }
     };
     open({});
-    m_restoring = false;
 }
 
 void DataGrid::setColumnFilter(int column, const QSet<QString> &keys)
@@ -421,31 +401,8 @@ void DataGrid::selectRow(int viewRow)
 
 void DataGrid::doItemsLayout()
 {
-    // The tree lays out every row it shows: tens of milliseconds from a few hundred thousand
-    // rows on, during which the list's readers stand aside.
-    constexpr int kLongLayout = 250000;
-    const ReadTask::WindowBusy busy(m_grid && m_grid->rowCount() >= kLongLayout);
     QTreeView::doItemsLayout();
     m_layoutPending = false;
-    roomForLongList();
-}
-
-void DataGrid::roomForLongList()
-{
-    // The tree's table of rows (40 bytes a row) doubles as a list grows, and each doubling moves
-    // it to new pages. Where page tables are virtualised, the first touch of every moved page is
-    // slow: 40-80 ms on the window's thread for the move at 840,000 rows. Once a list is long,
-    // the table is given room for four million rows while it is still small to move; room not
-    // yet written is only address space. The table is the view's private part, so this is done
-    // only on the very Qt it was built against.
-    constexpr qsizetype kLongList = 65536;
-    constexpr qsizetype kRoom = qsizetype(1) << 22;
-    static const bool sameQt = std::strcmp(qVersion(), QT_VERSION_STR) == 0;
-    if (!sameQt)
-        return;
-    auto *d = static_cast<QTreeViewPrivate *>(QObjectPrivate::get(this));
-    if (d->viewItems.size() >= kLongList && d->viewItems.capacity() < kRoom)
-        d->viewItems.reserve(kRoom);
 }
 
 void DataGrid::followQuery(int row)

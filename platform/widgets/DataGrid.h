@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <QTreeView>
+#include <functional>
 
 class GridHeader;
 class GroupByArea;
@@ -74,13 +75,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void roomForLongList();
     void forgetRowHeights();
     void followQuery(int row);
     void followQueryNow(int row);
     void viewMoved(const QModelIndex &current);
     void updateGroupArea();
     void restoreExpanded();
+    // Opens the group rows that `wanted` names, and theirs below them.
+    void openGroups(const std::function<bool(const QModelIndex &)> &wanted);
     void sortIndicatorChanged(int column, Qt::SortOrder order);
 
     DataSetModel *m_model = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/ui/Messages.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -56,6 +57,23 @@ void ReadStatus::follow(Query *query)
     });
     connect(query, &Query::readCancelled, this, &ReadStatus::end);
     connect(this, &ReadStatus::cancelRequested, query, &Query::cancelRead);
+}
+
+void ReadStatus::followSaves(Query *query)
+{
+    connect(query, &Query::settling, this, [this](bool on) {
+        if (on) {
+            m_label->setText(QStringLiteral("การเชื่อมต่อขาดหายระหว่างบันทึก กำลังตรวจสอบกับเซิร์ฟเวอร์ว่าบันทึกไว้แล้วหรือยัง..."));
+            m_cancel->hide();
+            show();
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+            m_cancel->show();
+            if (!m_active)
+                hide();
+        }
+    });
 }
 
 void ReadStatus::read(Query *query, QWidget *waitingView, const QString &sql)

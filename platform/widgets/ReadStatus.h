@@ -21,6 +21,9 @@ public:
     // Follows the reads of query: its cancel ends the read, the read's end hides this, a failed
     // read shows its message.
     void follow(Query *query);
+    // Shows, while a save of query whose answer was lost is looked up on the server, that the
+    // window waits for it (busy cursor, no cancel: the save's outcome must be known).
+    void followSaves(Query *query);
     // Starts reading query off the window's thread (Query::openAsync), shown meanwhile. A
     // statement given replaces the query's own; after a cancel or a failure the old one is back.
     void read(Query *query, QWidget *waitingView, const QString &sql = {});

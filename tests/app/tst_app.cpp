@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +165,28 @@ private slots:
         QCOMPARE(command(&w, "dxBarLargeButton13")->isEnabled(), registries);
         QCOMPARE(command(&w, "dxBarLargeButton8")->isEnabled(), registries);
         QCOMPARE((QStringList{w.panelText(2), w.panelText(3), w.panelText(4), w.panelText(5), w.panelText(6)}), panels);
+    }
+
+    // A first node that does not answer: sign-in goes on at the next one and the status bar
+    // says which server the desk works on.
+    void signInOnTheNextNodeSaysSo()
+    {
+        const QString dead = QStringLiteral("127.0.0.1:1"); // no server there: refused at once
+        TestDb::Params twoNodes = params;
+        twoNodes.host = dead + QLatin1Char(',') + params.host;
+        TestDb::writeSettingsFile(twoNodes);
+        TMainFrm w;
+        MessageRecorder messages;
+        const bool run = runFormCreate(w, [&](TLoginFrm &login) {
+            login.findChild<QLineEdit *>(QStringLiteral("txtUsername"))->setText(QStringLiteral("admin"));
+            login.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("admin-pass"));
+            QTest::keyClick(login.findChild<QLineEdit *>(QStringLiteral("txtPassword")), Qt::Key_Return);
+        });
+        TestDb::writeSettingsFile(params);
+        QVERIFY(run);
+        QVERIFY2(messages.entries.isEmpty(), qPrintable(messages.texts().join('\n')));
+        QCOMPARE(w.findChild<QStatusBar *>(QStringLiteral("dxRibbonStatusBar1"))->currentMessage(),
+                 QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ %1 ไม่ได้ จึงเข้าระบบที่เซิร์ฟเวอร์ %2 แล้ว").arg(dead, params.host));
     }
 
     void closeProgramEndsBeforeTheMainLoop()

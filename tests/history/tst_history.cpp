@@ -33,7 +33,6 @@
 #include <QTimer>
 #include <memory>
 
-namespace H = HistoryStatements;
 using ComplaintList::clickComplaint;
 using ComplaintList::grid;
 using ComplaintList::rowOf;
@@ -278,7 +277,7 @@ private slots:
         view.show();
         view.showComplaint(4);
         QCOMPARE(view.lineCount(), 1);
-        QCOMPARE(view.model()->item(0, 1)->text(), H::outsideMember());
+        QCOMPARE(view.model()->item(0, 1)->text(), QStringLiteral("(ไม่ระบุ: ภายนอกโปรแกรม)"));
         QCOMPARE(view.model()->item(0, 2)->text(), QStringLiteral("แก้ไขจากภายนอกโปรแกรม"));
         // Codes show with their names.
         QCOMPARE(view.model()->item(1, 5)->text(), QStringLiteral("ส่งหน่วยงานที่เกี่ยวข้อง ยุติเรื่อง (2)"));
@@ -311,15 +310,15 @@ private slots:
         QTest::addColumn<qint64>("count");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 7 << qint64(0) << QStringList() << H::earlierText({QStringLiteral("cid"), {}}, 0);
+        QTest::newRow("none") << 7 << qint64(0) << QStringList() << QStringLiteral("ไม่พบเรื่องร้องเรียนอื่นของผู้ร้อง (ตามเลขบัตรประชาชน)");
         QTest::newRow("one") << 4 << qint64(1) << QStringList{QStringLiteral("6")}
-                             << H::earlierText({QStringLiteral("cid"), {}}, 1);
+                             << QStringLiteral("ผู้ร้องเคยร้องเรียนเรื่องอื่น 1 เรื่อง (ตามเลขบัตรประชาชน)");
         QTest::newRow("many, newest first") << 2 << qint64(3)
                                             << QStringList{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("3")}
-                                            << H::earlierText({QStringLiteral("cid"), {}}, 3);
+                                            << QStringLiteral("ผู้ร้องเคยร้องเรียนเรื่องอื่น 3 เรื่อง (ตามเลขบัตรประชาชน)");
         QTest::newRow("no citizen number: by telephone") << 9 << qint64(1) << QStringList{QStringLiteral("8")}
-                                                         << H::earlierText({QStringLiteral("telephone"), {}}, 1);
-        QTest::newRow("neither") << 10 << qint64(0) << QStringList() << H::earlierText({}, 0);
+                                                         << QStringLiteral("ผู้ร้องเคยร้องเรียนเรื่องอื่น 1 เรื่อง (ตามเบอร์โทร)");
+        QTest::newRow("neither") << 10 << qint64(0) << QStringList() << QStringLiteral("ไม่มีเลขบัตรประชาชนหรือเบอร์โทรสำหรับค้นเรื่องเดิม");
     }
     void earlierComplaints()
     {
@@ -378,11 +377,11 @@ private slots:
         QTest::newRow("default 15 days") << QString()
                                          << QStringList{QStringLiteral("14"), QStringLiteral("15"),
                                                         QStringLiteral("16 เกินกำหนด"), QStringLiteral("40 เกินกำหนด")}
-                                         << H::overdueCountText(2);
+                                         << QStringLiteral("เกินกำหนด : 2 เรื่อง");
         QTest::newRow("[aging] OverdueDays=30")
             << QStringLiteral("[setting2]\nServer=127.0.0.1\n[aging]\nOverdueDays=30\n")
             << QStringList{QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("40 เกินกำหนด")}
-            << H::overdueCountText(1);
+            << QStringLiteral("เกินกำหนด : 1 เรื่อง");
     }
     void age()
     {
@@ -401,7 +400,7 @@ private slots:
         auto w = staff();
         DataGrid *g = grid(w.get());
         const int ageColumn = g->model()->columnCount() - 1;
-        QCOMPARE(g->model()->headerData(ageColumn, Qt::Horizontal).toString(), H::ageCaption());
+        QCOMPARE(g->model()->headerData(ageColumn, Qt::Horizontal).toString(), QStringLiteral("อายุเรื่อง (วัน)"));
         QStringList shown;
         for (int id : ids)
             shown << g->cellText(rowOf(w.get(), id), ageColumn);

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # The tree's layers, as the README's map draws them: each folder includes from itself and from the
-# folders below it only (a feature never from another feature; platform/ never from a feature).
+# folders below it only (a feature never from another feature; platform/ never from a feature;
+# inside platform/, the data layer from nothing above it, the models from the data layer only).
 # Prints every include that crosses a line it may not cross.
 set -euo pipefail
 src=${VELMORA_SOURCE_DIR:?}
 cd "$src"
 platform="platform/ui platform/db platform/widgets platform/report platform/xls platform/charts platform/models platform/pdf"
 declare -A may=(
-  [platform]="$platform"
+  [platform/ui]="platform/ui"
+  [platform/pdf]="platform/pdf"
+  [platform/xls]="platform/xls"
+  [platform/db]="platform/db"
+  [platform/models]="platform/db platform/models"
+  [platform/charts]="platform/pdf platform/ui platform/charts"
+  [platform/report]="platform/pdf platform/ui platform/report"
+  [platform/widgets]="platform/db platform/models platform/ui platform/widgets"
   [data]="$platform data"
   [complaint]="$platform data complaint"
   [signin]="$platform data signin"

@@ -5,6 +5,7 @@
 #include "platform/charts/ChartPainter.h"
 #include "platform/charts/ChartView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -388,6 +389,11 @@ private slots:
                      && tip.contains(QStringLiteral("61.7%")),
                  qPrintable(tip));
         QVERIFY(v.toolTipAt(QPointF(1, 1)).isEmpty());
+        // A screen reader reads what the tooltips show, every bar of it.
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&v);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Description),
+                 QStringLiteral("ถนน: จำนวน 1,234 (61.7%)\nไฟฟ้า: จำนวน 766 (38.3%)"));
 
         v.findChild<QAction *>(QStringLiteral("actCopyPicture"))->trigger();
         QCOMPARE(QApplication::clipboard()->image().size(), v.size());
@@ -407,6 +413,7 @@ private slots:
 
         v.clear();
         QVERIFY(v.isBlank());
+        QVERIFY(spoken->text(QAccessible::Description).isEmpty());
         QVERIFY(v.chartLayout().titleTexts.isEmpty());
     }
 };

@@ -10,7 +10,9 @@
 #include "tests/support/Relay.h"
 #include "tests/support/TestDb.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <optional>
 #include <memory>
@@ -21,6 +23,10 @@ constexpr int kLimit = 2;
 // What a test allows beyond the limit: the watchdog's tick, a probe, the queued signal.
 constexpr int kSlackMs = 2500;
 const QString kPlainUser = QStringLiteral("velmora_plain");
+// What the officer reads when the link stays silent past the limit (kLimit seconds).
+const QString kSilence = QStringLiteral("ไม่ได้รับข้อมูลจากเซิร์ฟเวอร์ฐานข้อมูลนานกว่า 2 วินาที ทั้งที่เซิร์ฟเวอร์ไม่ได้กำลังทำงานให้"
+                                        " (เครือข่ายอาจขาดหายหรือติดขัด) จึงหยุดรอ การเชื่อมต่อจะเปิดใหม่เมื่อทำรายการครั้งถัดไป"
+                                        " ข้อมูลที่กรอกไว้ยังอยู่บนหน้าจอ");
 const QString kPlainPassword = QStringLiteral("plain-pw");
 } // namespace
 
@@ -170,29 +176,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sessions(), 0, 20000);
     }
 
-    // Readers hold their rows back while the window's thread is in a long turn: once a turn, and
-    // never for long, so a turn that does not end does not stall a read.
-    void readersWaitOutABusyWindow()
+    // A window too busy to take the rows holds its reader, and the reader holds the server,
+    // which then waits to send: a wait of the program's own, not a silent link. The read goes on
+    // when the window takes the rows again, however long it was busy.
+    void busyWindowIsNoSilence()
     {
-        const QString statement = QStringLiteral("SELECT id FROM big WHERE id <= 500");
-        auto busy = std::make_optional<ReadTask::WindowBusy>();
-        ReadTask held(settings(), statement, {});
+        ReadTask task(settings(), QStringLiteral("SELECT id, name FROM big ORDER BY id"), {});
         int rows = 0;
-        connect(&held, &ReadTask::rows, this, [&](const std::shared_ptr<const ResultStore> &c) { rows += c->rowCount(); });
-        QSignalSpy heldDone(&held, &ReadTask::finished);
-        held.start();
-        QTest::qWait(300);
-        QCOMPARE(rows, 0);
-        busy.reset();
-        QVERIFY(heldDone.wait(20000));
-        QCOMPARE(rows, 500);
-
-        const ReadTask::WindowBusy stuck;
-        ReadTask task(settings(), statement, {});
-        QSignalSpy done(&task, &ReadTask::finished);
+        bool blocked = false;
+        connect(&task, &ReadTask::rows, this, [&](const std::shared_ptr<const ResultStore> &c) {
+            rows += c->rowCount();
+            if (!std::exchange(blocked, true))
+                QThread::msleep(kLimit * 1000 + kSlackMs); // the window's thread busy past the limit
+        });
+        QSignalSpy finished(&task, &ReadTask::finished), failed(&task, &ReadTask::failed);
         task.start();
-        QVERIFY(done.wait(20000));
-        QCOMPARE(done.first().first().toInt(), 500);
+        QVERIFY(QTest::qWaitFor([&] { return finished.size() + failed.size() > 0; }, 60000));
+        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
+        QCOMPARE(finished.first().first().toInt(), 20000);
+        QCOMPARE(rows, 20000);
+    }
+
+    // Quitting while reads run (one shown by a window that is closed, one being cancelled, one on
+    // its own): every thread of the data layer ends before the process does, which ends by itself
+    // and cleanly under the sanitizers.
+    void exitDuringARead()
+    {
+        QProcess p;
+        p.start(TestDb::buildDir() + QStringLiteral("/tests/exit_during_read"),
+                {params.host, QString::number(params.port), params.user, params.password, params.database});
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(out + err));
+        QCOMPARE(out.trimmed(), QStringLiteral("every thread ended"));
+        QVERIFY2(!err.contains(QLatin1String("Sanitizer")) && !err.contains(QLatin1String("runtime error")), qPrintable(err));
     }
 
     void openAsyncStreamsIntoTheQuery()
@@ -254,12 +272,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(busySessions(), 1, 10000);
             if (pause == 0)
                 QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000);
-            QElapsedTimer clock;
-            clock.start();
+            // The cancel ends the statement on the server too (how soon is bench-read-task's to measure).
             q.cancelRead();
-            QVERIFY(cancelled.wait(1000));
-            QVERIFY(clock.elapsed() < 1000);
-            QTRY_COMPARE_WITH_TIMEOUT(busySessions(), 0, 1000);
+            QVERIFY(cancelled.size() == 1 || cancelled.wait(20000));
+            QCOMPARE(failed.size(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(busySessions(), 0, 20000);
         } else {
             QVERIFY(failed.wait(20000));
             QVERIFY(failed.first().first().toString().startsWith(QStringLiteral("อ่านข้อมูล")));
@@ -291,7 +308,7 @@ private slots:
             const Outcome o = read(s, QStringLiteral("SELECT a.id, a.name FROM big a, big b WHERE b.id <= 10"), {},
                                    kLimit * 1000 + kSlackMs);
             QCOMPARE(o.ending, QStringLiteral("failed"));
-            QCOMPARE(o.message, Connection::silenceText(kLimit));
+            QCOMPARE(o.message, kSilence);
             QVERIFY(o.rows > 0);
         } else if (where == QLatin1String("statement")) {
             // The link goes quiet once the statement is sent: the server finishes, its answer is lost.
@@ -314,7 +331,7 @@ private slots:
                 q.open();
                 QFAIL("the read through a silent link returned");
             } catch (const DbError &e) {
-                QCOMPARE(e.text(), Connection::silenceText(kLimit));
+                QCOMPARE(e.text(), kSilence);
             }
             QVERIFY(clock.elapsed() < kLimit * 1000 + kSlackMs);
         } else {
@@ -322,7 +339,7 @@ private slots:
             Connection conn;
             conn.setSettings(s);
             conn.open();
-            const quint64 session = conn.serverThreadId();
+            const quint64 session = conn.sessionId();
             Query q(&conn);
             q.setSql(where == QLatin1String("save") ? QStringLiteral("DO SLEEP(0)")
                                                      : QStringLiteral("SELECT id, name FROM big"));
@@ -336,7 +353,7 @@ private slots:
                     q.open();
                 QFAIL("the statement through a silent link returned");
             } catch (const DbError &e) {
-                QCOMPARE(e.text(), Connection::silenceText(kLimit));
+                QCOMPARE(e.text(), kSilence);
             }
             QVERIFY(clock.elapsed() < kLimit * 1000 + kSlackMs);
             QVERIFY(!conn.isOpen());

@@ -7,7 +7,9 @@
 #include "tests/support/SaveRelay.h"
 #include "tests/support/TestDb.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 class TestSaves : public QObject {
@@ -120,6 +122,43 @@ private slots:
         QCOMPARE(q.state(), Query::Edit);
         q.post();
         QCOMPARE(sql(QStringLiteral("SELECT note FROM k WHERE id = 1")), QStringLiteral("แก้"));
+    }
+
+    // The answer to a COMMIT is lost and the server stays out of reach a while: the save is
+    // looked up off the window's thread, so the window keeps answering (its timers run, which
+    // here bring the server back), and the officer is told it is saved.
+    void settlingKeepsTheWindowAnswering()
+    {
+        Connection c;
+        throughRelay(c);
+        Query q(&c);
+        q.setSql(QStringLiteral("SELECT * FROM k WHERE id = -1"));
+        q.open();
+        q.append();
+        q.setValue(QStringLiteral("id"), 8);
+        q.setValue(QStringLiteral("note"), QStringLiteral("รอ"));
+        QSignalSpy settling(&q, &Query::settling);
+        relay->loseReply("COMMIT");
+        relay->refuseNew(true);
+        bool answered = false;
+        QTimer::singleShot(300, this, [&] {
+            answered = settling.size() == 1;
+            relay->refuseNew(false);
+        });
+        QString told;
+        try {
+            q.post();
+        } catch (const DbError &e) {
+            told = e.text();
+        }
+        relay->refuseNew(false);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QVERIFY(answered);
+        QCOMPARE(settling.size(), 2);
+        QCOMPARE(settling.at(0).first().toBool(), true);
+        QCOMPARE(settling.at(1).first().toBool(), false);
+        QCOMPARE(q.state(), Query::Browse);
+        QCOMPARE(sql(QStringLiteral("SELECT note FROM k WHERE id = 8")), QStringLiteral("รอ"));
     }
 
     // Someone else's row under the same key: the save is refused with what is stored.

@@ -4,7 +4,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/ResultStore.h"
-#include "platform/models/Ordering.h"
+#include "platform/db/Ordering.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/TestDb.h"
 
@@ -179,8 +179,9 @@ private slots:
 
     // A grid given a second data set lets the first one's models go.
     // A long list arrives in chunks of every size: appended, the store reads exactly as one
-    // filled row by row, NULL bits across word edges, texts that repeat and texts that do not
-    // (whose bytes the store shares with the chunks), also after a row was dropped.
+    // filled row by row, NULL bits across word edges, texts that repeat and texts that do not,
+    // also after a row was dropped and another added. A chunk that is still held elsewhere does
+    // not change when the store's copy of its row is edited.
     void chunksAppendAsRowsDo()
     {
         const std::vector<ResultStore::Kind> kinds{ResultStore::Kind::Int, ResultStore::Kind::Text,
@@ -203,33 +204,28 @@ private slots:
         whole.reset(kinds);
         chunked.reset(kinds);
         const int sizes[] = {1, 63, 64, 65, 7, 128, 1000, 30000, 3, 4096};
-        std::unique_ptr<ResultStore> previous;
+        std::shared_ptr<ResultStore> held;
         int next = 0;
         for (int size : sizes) {
-            ResultStore piece;
-            piece.reset(kinds);
-            // Both kinds of block; a reader's piece after another writes on in its blocks.
-            const bool reader = size % 2 == 1;
-            piece.setReaderBlocks(reader);
-            if (reader && previous)
-                piece.continueTexts(*previous);
-            previous.reset();
+            auto piece = std::make_shared<ResultStore>();
+            piece->reset(kinds);
             for (int i = next; i < next + size; ++i)
-                fill(piece, i);
-            if (!reader || size == 3)
-                piece.trimTexts();
-            chunked.appendRows(piece);
-            if (reader && size != 3)
-                previous = std::make_unique<ResultStore>(std::move(piece));
+                fill(*piece, i);
+            if (size % 2 == 1)
+                piece->squeeze();
+            chunked.appendRows(*piece);
+            if (size == 128)
+                held = piece;
             for (int i = next; i < next + size; ++i)
                 fill(whole, i);
             next += size;
-            if (size == 65) { // a dropped row leaves its bit behind
+            if (size == 65) { // a dropped row leaves its bit behind; the next row is the store's own
                 whole.removeLastRow();
                 chunked.removeLastRow();
-                --next;
+                fill(whole, -1);
+                fill(chunked, -1);
             }
-        } // each piece is gone here; the shared bytes outlive it
+        } // each piece but one is gone here; its rows live on in the store
         QCOMPARE(chunked.rowCount(), whole.rowCount());
         for (int r = 0; r < whole.rowCount(); ++r)
             for (int c = 0; c < 3; ++c)
@@ -238,6 +234,13 @@ private slots:
                                          .arg(r)
                                          .arg(c)
                                          .arg(chunked.value(r, c).toString(), whole.value(r, c).toString())));
+        const int firstHeld = 1 + 63 + 64 + 65 + 7;
+        const QVector<QVariant> before = held->row(5);
+        chunked.setRow(firstHeld + 5, {QVariant(), QStringLiteral("แก้"), QStringLiteral("ใหม่")});
+        QCOMPARE(held->row(5), before);
+        QCOMPARE(chunked.value(firstHeld + 5, 1).toString(), QStringLiteral("แก้"));
+        QVERIFY(chunked.isNull(firstHeld + 5, 0));
+        QCOMPARE(chunked.value(firstHeld + 6, 2), whole.value(firstHeld + 6, 2));
     }
 
     void secondDataSetFreesTheFirst()

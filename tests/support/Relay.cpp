@@ -40,3 +40,9 @@ QString Relay::command(const QString &line)
 }
 
 int Relay::accepted() { return command(QStringLiteral("count")).toInt(); }
+
+Relay::TlsCounts Relay::tlsCounts()
+{
+    const QStringList n = command(QStringLiteral("tls")).split(u' ');
+    return {n.value(0).toInt(), n.value(1).toInt()};
+}

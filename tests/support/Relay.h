@@ -20,10 +20,21 @@ public:
     void delay(int ms) { command(QStringLiteral("mode delay %1").arg(ms)); }
     void stallAfter(qint64 bytes) { command(QStringLiteral("mode stall %1").arg(bytes)); }
     void resetAfter(qint64 bytes) { command(QStringLiteral("mode reset %1").arg(bytes)); }
+    // New connections that ask for TLS meet this certificate instead of the server's.
+    void intercept(const QString &certFile, const QString &keyFile)
+    {
+        command(QStringLiteral("mode intercept %1 %2").arg(certFile, keyFile));
+    }
     // For the connections open now.
     void stallNow() { command(QStringLiteral("stall")); }
     void resetNow() { command(QStringLiteral("reset")); }
     int accepted();
+    // Intercepted connections whose client accepted the relay's certificate, and those that refused it.
+    struct TlsCounts {
+        int accepted = 0;
+        int refused = 0;
+    };
+    TlsCounts tlsCounts();
 
 private:
     QString command(const QString &line);

@@ -31,6 +31,20 @@ bool sendAll(int fd, const char *data, ssize_t n)
     }
     return true;
 }
+// The size of the last TLS record in what one read gave (several writes may arrive together),
+// header included; the whole read when it is not a run of whole records.
+qint64 lastRecordSize(const char *data, ssize_t n)
+{
+    ssize_t at = 0, last = n;
+    while (at + 5 <= n) {
+        const ssize_t size = 5 + ((uchar(data[at + 3]) << 8) | uchar(data[at + 4]));
+        if (at + size > n)
+            return n;
+        last = size;
+        at += size;
+    }
+    return at == n ? last : n;
+}
 } // namespace
 
 SaveRelay::SaveRelay(const QString &host, int port) : m_host(host), m_targetPort(port)
@@ -69,6 +83,7 @@ SaveRelay::~SaveRelay()
 void SaveRelay::loseRequest(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
+    m_size = 0;
     m_fault = Fault::LoseRequest;
     m_pattern = pattern;
 }
@@ -76,13 +91,29 @@ void SaveRelay::loseRequest(const QByteArray &pattern)
 void SaveRelay::loseReply(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
+    m_size = 0;
     m_fault = Fault::LoseReply;
     m_pattern = pattern;
+}
+
+void SaveRelay::loseReplyOfSize(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_fault = Fault::LoseReply;
+    m_pattern.clear();
+    m_size = bytes;
+}
+
+qint64 SaveRelay::lastClientSize()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastClientSize;
 }
 
 void SaveRelay::holdRequest(const QByteArray &pattern)
 {
     std::lock_guard lock(m_mutex);
+    m_size = 0;
     m_fault = Fault::Hold;
     m_pattern = pattern;
 }
@@ -150,7 +181,9 @@ void SaveRelay::loop()
         }
         if (fds[1].revents & POLLIN) {
             const int c = ::accept(m_listen, nullptr, nullptr);
-            if (c >= 0) {
+            if (c >= 0 && m_refuse) {
+                resetAndClose(c);
+            } else if (c >= 0) {
                 addrinfo hints{}, *res = nullptr;
                 hints.ai_socktype = SOCK_STREAM;
                 const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -181,6 +214,11 @@ void SaveRelay::loop()
                 continue;
             }
             std::lock_guard lock(m_mutex);
+            // Over TLS a packet is known by the size of the record that carries it.
+            const qint64 record = lastRecordSize(buf, n);
+            const bool matches = m_size > 0 ? record == m_size : QByteArray::fromRawData(buf, n).contains(m_pattern);
+            if (fromClient)
+                m_lastClientSize = record;
             if (!fromClient && p.swallowReply) {
                 // The answer is lost; the server's side stays open and silent.
                 resetAndClose(p.client);
@@ -190,15 +228,14 @@ void SaveRelay::loop()
                 p.held = true;
                 continue;
             }
-            if (fromClient && m_fault == Fault::Hold && QByteArray::fromRawData(buf, n).contains(m_pattern)) {
+            if (fromClient && m_fault == Fault::Hold && matches) {
                 m_fault = Fault::None;
                 ++m_fired;
                 p.waiting = QByteArray(buf, n);
                 p.held = true;
                 continue;
             }
-            if (fromClient && (m_fault == Fault::LoseRequest || m_fault == Fault::LoseReply)
-                && QByteArray::fromRawData(buf, n).contains(m_pattern)) {
+            if (fromClient && (m_fault == Fault::LoseRequest || m_fault == Fault::LoseReply) && matches) {
                 const Fault f = m_fault;
                 m_fault = Fault::None;
                 ++m_fired;

@@ -5,7 +5,7 @@
 // - loseRequest(p): the next packet from the client that contains p never reaches the server;
 //   the client's side is reset, the server's side is kept open and silent (the server's session
 //   lives on, holding whatever it held: a link that went quiet, seen from the server).
-// - loseReply(p): that packet reaches the server, the server's answer is swallowed, then the
+// - loseReply(p) / loseReplyOfSize(n): that packet reaches the server, the server's answer is swallowed, then the
 //   client's side is reset and the server's kept open (the work was done; the answer was lost).
 // - stallAfter(n) / resetAfter(n): after n more bytes (either way), stop forwarding with both
 //   sides kept open, or reset both sides.
@@ -31,10 +31,17 @@ public:
 
     void loseRequest(const QByteArray &pattern);
     void loseReply(const QByteArray &pattern);
+    // As loseReply, for the next client write of exactly `bytes` bytes (a TLS record, whose
+    // contents the relay cannot read).
+    void loseReplyOfSize(qint64 bytes);
+    // The size of the last write the client sent through.
+    qint64 lastClientSize();
     void holdRequest(const QByteArray &pattern);
     void release();
     void stallAfter(qint64 bytes);
     void resetAfter(qint64 bytes);
+    // New connections are reset at once while on (a server out of reach); open ones go on.
+    void refuseNew(bool on) { m_refuse = on; }
     // How many faults fired since the relay started.
     int fired() const { return m_fired.load(); }
 
@@ -58,6 +65,8 @@ private:
     std::mutex m_mutex;
     Fault m_fault = Fault::None;
     QByteArray m_pattern;
+    qint64 m_size = 0; // match by size instead of by pattern
+    qint64 m_lastClientSize = 0;
     qint64 m_budget = 0;
     std::atomic<int> m_fired{0};
     std::vector<Pair> m_pairs;
@@ -65,4 +74,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_release{false};
+    std::atomic<bool> m_refuse{false};
 };

@@ -12,16 +12,31 @@ by "ok" (or "error ...") once it is in force:
     mode stall N              new connections forward N bytes (both directions together), then
                               stop forwarding while keeping both sockets open
     mode reset N              new connections forward N bytes, then are reset (RST to the program)
+    mode intercept CERT KEY   new connections that ask for TLS meet CERT (and its KEY) in place of
+                              the server's certificate; one that accepts it is relayed in clear
+                              text through the relay, as by someone who stands in for the server
     stall                     every open connection stops forwarding now
     reset                     every open connection is reset now
     count                     answers "ok N": connections accepted so far
+    tls                       answers "ok ACCEPTED REFUSED": intercepted connections whose client
+                              accepted the relay's certificate, and those that refused it
     quit                      closes everything and exits (so does the end of standard input)
 """
 
 import asyncio
 import socket
+import ssl
 import struct
 import sys
+
+CLIENT_SSL = 0x800
+
+
+async def read_packet(reader):
+    """One protocol packet: its 4-byte header and payload."""
+    header = await reader.readexactly(4)
+    size = header[0] | header[1] << 8 | header[2] << 16
+    return header + await reader.readexactly(size)
 
 
 class Link:
@@ -101,6 +116,8 @@ class Relay:
         self.arg = 0
         self.links = set()
         self.accepted = 0
+        self.accepted_tls = 0
+        self.refused = 0
 
     async def accept(self, creader, cwriter):
         self.accepted += 1
@@ -112,6 +129,11 @@ class Relay:
             return
         link.writers = [cwriter, swriter]
         self.links.add(link)
+        if link.mode == "intercept" and not await self.intercept(link, creader, cwriter, sreader, swriter):
+            self.links.discard(link)
+            for w in link.writers:
+                w.transport.abort()
+            return
         tasks = [asyncio.ensure_future(link.pump(creader, swriter)),
                  asyncio.ensure_future(link.pump(sreader, cwriter))]
         try:
@@ -125,6 +147,34 @@ class Relay:
                 w.close()
             self.links.discard(link)
 
+    async def intercept(self, link, creader, cwriter, sreader, swriter):
+        """Passes the server's greeting, then answers the client's TLS request with the relay's
+        own certificate. False when the link ends here (the client refused)."""
+        try:
+            cwriter.write(await read_packet(sreader))
+            await cwriter.drain()
+            request = await read_packet(creader)
+            swriter.write(request)
+            await swriter.drain()
+            caps = struct.unpack("<I", request[4:8])[0] if len(request) >= 8 else 0
+            if not caps & CLIENT_SSL:
+                return True  # plain text: nothing to stand in for
+            own = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            own.load_cert_chain(link.arg[0], link.arg[1])
+            try:
+                await cwriter.start_tls(own)
+            except (ssl.SSLError, ConnectionError, OSError):
+                self.refused += 1
+                return False
+            self.accepted_tls += 1
+            towards = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+            towards.check_hostname = False
+            towards.verify_mode = ssl.CERT_NONE
+            await swriter.start_tls(towards)
+            return True
+        except (asyncio.IncompleteReadError, ssl.SSLError, ConnectionError, OSError):
+            return False
+
     def command(self, line):
         words = line.split()
         if not words:
@@ -132,6 +182,10 @@ class Relay:
         if words[0] == "mode" and len(words) >= 2 and words[1] in ("pass", "delay", "stall", "reset"):
             self.mode = words[1]
             self.arg = int(words[2]) if len(words) > 2 else 0
+            return "ok"
+        if words[0] == "mode" and len(words) == 4 and words[1] == "intercept":
+            self.mode = "intercept"
+            self.arg = (words[2], words[3])
             return "ok"
         if words[0] == "stall":
             for link in list(self.links):
@@ -143,6 +197,8 @@ class Relay:
             return "ok"
         if words[0] == "count":
             return "ok %d" % self.accepted
+        if words[0] == "tls":
+            return "ok %d %d" % (self.accepted_tls, self.refused)
         return "error unknown command: " + line.strip()
 
 

@@ -6,12 +6,19 @@
 #include "app/MainU.h"
 #include "data/Connect2U.h"
 #include "data/MyMDU.h"
+#include "intake/ComeInU.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadTask.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Messages.h"
+#include "platform/widgets/NullableDateEdit.h"
+#include "tracking/SearchU.h"
+#include "tests/support/Relay.h"
+#include "tests/support/SaveRelay.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/WindowTest.h"
 
 #include <QFile>
 #include <QLabel>
@@ -87,6 +94,7 @@ class TestTls : public QObject {
     TestDb::Params desk;      // the desk account of the test database
     TestDb::Params plain;     // the server without TLS (its full account)
     QString wrongCa;          // a CA that signed nothing of the test server
+    QString wrongKey;         // its key: a relay shows the CA's certificate as a server's
     QTemporaryDir work;
 
     // Authentications of `account` that the server in `dir` logged while `attempt` ran.
@@ -123,12 +131,13 @@ private slots:
         QCOMPARE(envValue(plainDir(), QStringLiteral("VELMORA_DB_TLS")), QStringLiteral("off"));
         // A CA of its own, with the same name as the test server's: only its key tells them apart.
         wrongCa = work.filePath(QStringLiteral("wrong-ca.pem"));
+        wrongKey = work.filePath(QStringLiteral("wrong-key.pem"));
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
                        QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                        QStringLiteral("/CN=VelmoraApp private CA"), QStringLiteral("-keyout"),
-                       work.filePath(QStringLiteral("wrong-key.pem")), QStringLiteral("-out"), wrongCa});
+                       wrongKey, QStringLiteral("-out"), wrongCa});
         QVERIFY(openssl.waitForFinished(60000));
         QCOMPARE(openssl.exitCode(), 0);
     }
@@ -200,6 +209,127 @@ private slots:
             QCOMPARE(logged, 0);
             QVERIFY(!c.isOpen());
         }
+    }
+
+    // Someone between the desk and the server lets sign-in through, then stands in for the server
+    // with a certificate of another CA. Every connection opened later refuses it, the window's
+    // list readers, the ranking of the charts, a cancel and the watchdog's question alike; the
+    // officer is told once.
+    void laterConnectionsRefuseStandIn()
+    {
+        Relay relay(desk.host, desk.port);
+        TestDb::Params viaRelay = desk;
+        viaRelay.port = relay.port();
+        Connection signIn;
+        point(signIn, viaRelay, TlsMode::Verify, desk.ca);
+        signIn.open();
+        relay.intercept(wrongCa, wrongKey);
+        const QString refused = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ฐานข้อมูล %1 ตรวจสอบไม่ผ่าน").arg(desk.host);
+        auto firstLines = [](const MessageRecorder &rec) {
+            QStringList lines;
+            for (const QString &t : rec.texts())
+                lines << t.section(u':', 0, 0);
+            return lines;
+        };
+
+        {
+            MessageRecorder rec;
+            TComeInFrm intake(&signIn);
+            intake.setSignedInUser(QStringLiteral("1111111111111"), QStringLiteral("ผู้ทดสอบ"));
+            intake.show();
+            WindowTest::settle(&intake);
+            QCOMPARE(firstLines(rec), QStringList{refused});
+        }
+        {
+            MessageRecorder rec;
+            TSearchFrm tracking(&signIn);
+            tracking.setOpener([](const QUrl &) {});
+            tracking.show();
+            WindowTest::child<NullableDateEdit>(&tracking, "txtDate1")->setValue(QDate(2000, 1, 1));
+            WindowTest::child<NullableDateEdit>(&tracking, "txtDate2")->setValue(QDate(2100, 1, 1));
+            QTest::mouseClick(WindowTest::child<QPushButton>(&tracking, "cxButton1"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!tracking.isBusy(), 60000);
+            QCOMPARE(firstLines(rec), QStringList{refused});
+        }
+        Relay::TlsCounts seen = relay.tlsCounts();
+        QCOMPARE(seen.accepted, 0);
+        QVERIFY2(seen.refused >= 3, qPrintable(QString::number(seen.refused))); // count, list, charts
+
+        // A reader connected before the stand-in came: its cancel and the watchdog's questions
+        // are new connections, and refuse it too.
+        ConnectionSettings settings = signIn.settings();
+        settings.silenceSeconds = 1;
+        for (const bool cancelIt : {true, false}) {
+            relay.pass();
+            ReadTask task(settings, QStringLiteral("SELECT SLEEP(30) AS s"), {});
+            QString ended;
+            connect(&task, &ReadTask::cancelled, this, [&] { ended = QStringLiteral("cancelled"); });
+            connect(&task, &ReadTask::failed, this, [&](const QString &m) { ended = m; });
+            connect(&task, &ReadTask::finished, this, [&] { ended = QStringLiteral("finished"); });
+            task.start();
+            QTRY_VERIFY_WITH_TIMEOUT(TestDb::sql(desk.database, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                                                              " WHERE INFO LIKE 'SELECT SLEEP(30)%'"))
+                                             .trimmed()
+                                         == QLatin1String("1"),
+                                     60000);
+            relay.intercept(wrongCa, wrongKey);
+            const int refusedBefore = relay.tlsCounts().refused;
+            if (cancelIt)
+                task.cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(relay.tlsCounts().refused > refusedBefore, 60000);
+            seen = relay.tlsCounts();
+            QCOMPARE(seen.accepted, 0);
+            // Without an answer from the server the silent link is cut (the control side could
+            // not end the statement either).
+            if (cancelIt)
+                QCOMPARE(ended, QStringLiteral("cancelled"));
+            else
+                QVERIFY2(ended.startsWith(QStringLiteral("ไม่ได้รับข้อมูลจากเซิร์ฟเวอร์ฐานข้อมูลนานกว่า 1 วินาที")), qPrintable(ended));
+            TestDb::sql(desk.database, QStringLiteral("KILL QUERY USER ") + desk.user);
+        }
+    }
+
+    // A COMMIT that reached the server over TLS but whose answer was lost: the client reports the
+    // dropped link as a TLS error. The save is looked up before anything is said, as over plain
+    // text, and the officer is told it is saved.
+    void commitAnswerLostOverTls()
+    {
+        TestDb::Params admin = TestDb::server();
+        admin.database = desk.database;
+        admin.ca = desk.ca;
+        TestDb::sql(admin.database, QStringLiteral("DROP TABLE IF EXISTS lost_answer;"
+                                                   "CREATE TABLE lost_answer (id INT PRIMARY KEY, note VARCHAR(20))"
+                                                   " DEFAULT CHARSET=tis620;"));
+        SaveRelay relay(admin.host, admin.port);
+        Connection c;
+        TestDb::configure(c, admin);
+        c.setPort(relay.port());
+        c.setTlsMode(TlsMode::Verify);
+        c.setTlsCa(desk.ca);
+        c.open();
+        QVERIFY(!c.tlsCipher().isEmpty());
+        // A COMMIT (11 bytes as a packet) travels in a record 6 bytes longer than a ping's (5).
+        QCOMPARE(mysql_ping(c.handle()), 0);
+        const qint64 commitRecord = relay.lastClientSize() + 6;
+
+        Query q(&c);
+        q.setSql(QStringLiteral("SELECT * FROM lost_answer WHERE id = -1"));
+        q.open();
+        q.append();
+        q.setValue(QStringLiteral("id"), 7);
+        q.setValue(QStringLiteral("note"), QStringLiteral("ใหม่"));
+        relay.loseReplyOfSize(commitRecord);
+        QString told;
+        try {
+            q.post();
+        } catch (const DbError &e) {
+            told = e.text();
+        }
+        QCOMPARE(relay.fired(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QCOMPARE(q.state(), Query::Browse);
+        QCOMPARE(TestDb::sql(admin.database, QStringLiteral("SELECT note FROM lost_answer")).trimmed(), QStringLiteral("ใหม่"));
     }
 
     // The settings file's [tls] section reaches the connection through the connect action; the

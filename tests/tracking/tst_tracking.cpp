@@ -397,7 +397,7 @@ private slots:
         const QString caption = emptyStart ? QStringLiteral("ตั้งแต่วันที่") : QStringLiteral("ถึงวันที่");
         QCOMPARE(messages.entries.size(), 1);
         QVERIFY(messages.entries.first().isError);
-        QCOMPARE(messages.last(), Tracking::emptyDateMessage(caption));
+        QCOMPARE(messages.last(), QStringLiteral("กรุณาระบุวันที่ในช่อง \"%1\" ก่อน").arg(caption));
     }
 
     // While another session holds the complaints' table, "ประมวลผลข้อมูล" waits on the server:
@@ -480,7 +480,7 @@ private slots:
         WindowTest::click(w.get(), "cxButton1");
         settle(w.get());
         QCOMPARE(listed(w.get()), (QList<int>{1, 2, 4, 5, 6, 7, 8, 9}));
-        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
     }
 
     // The bottom bar counts the rows as they come in.
@@ -499,7 +499,7 @@ private slots:
         QVERIFY(!shown.isEmpty());
         QVERIFY(shown.last() > 0 && shown.last() <= 1200);
         QVERIFY(!child<ReadStatus>(w.get(), "readStatus")->isVisible());
-        QCOMPARE(messages.texts(), QStringList{Tracking::successMessage()});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("ประมวลผลข้อมูลสำเร็จ")});
     }
 
     void exportBeforeProcessIsHeaderOnly()
