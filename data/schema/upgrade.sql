@@ -188,14 +188,15 @@ BEGIN NOT ATOMIC
   DECLARE c_type, c_null, c_default, c_charset, c_collation TEXT;
   DECLARE c_len BIGINT;
 
-  -- A key for member updates (the registry saves a member by it).
+  -- A key for member updates (the registry saves a member by it); last, so that "select *" keeps
+  -- the old columns where they were.
   IF NOT EXISTS (SELECT 1 FROM information_schema.COLUMNS
                   WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'user_regist' AND COLUMN_NAME = 'user_id') THEN
     IF EXISTS (SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()
                 AND TABLE_NAME = 'user_regist' AND INDEX_NAME = 'PRIMARY') THEN
-      ALTER TABLE user_regist ADD COLUMN user_id INT NOT NULL AUTO_INCREMENT FIRST, ADD UNIQUE KEY user_regist_id (user_id);
+      ALTER TABLE user_regist ADD COLUMN user_id INT NOT NULL AUTO_INCREMENT, ADD UNIQUE KEY user_regist_id (user_id);
     ELSE
-      ALTER TABLE user_regist ADD COLUMN user_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY FIRST;
+      ALTER TABLE user_regist ADD COLUMN user_id INT NOT NULL AUTO_INCREMENT PRIMARY KEY;
     END IF;
   END IF;
 
@@ -349,7 +350,7 @@ BEGIN NOT ATOMIC
   WHILE lo <= top DO
     UPDATE data_inc i JOIN data_level_detail d ON d.id = i.id
        SET i.a_status = 1
-     WHERE i.id BETWEEN lo AND lo + 9999 AND i.a_status = 0;
+     WHERE i.id BETWEEN lo AND lo + 9999 AND d.id BETWEEN lo AND lo + 9999 AND i.a_status = 0;
     SET lo = lo + 10000;
   END WHILE;
 END;;
