@@ -51,7 +51,7 @@ using WindowTest::child;
 using WindowTest::click;
 using WindowTest::pick;
 
-struct Statement {
+struct LegacyCase {
     QString name;
     QString sql;
     QVariantHash params;
@@ -59,7 +59,7 @@ struct Statement {
 
 // What the windows send (their *Statements) and, word for word, the old program's statements
 // that differ from ours (sign-in compares the password in SQL; the lists as first written).
-QList<Statement> statements()
+QList<LegacyCase> statements()
 {
     using namespace IntakeStatements;
     const QVariantHash officer{{"cid", kOfficer}};
@@ -118,7 +118,7 @@ QList<Statement> statements()
 }
 
 // A statement's rows as name=value lines, in the order they come; with `only`, just those columns.
-QStringList rowsOf(const TestDb::Params &p, const Statement &s, const QStringList &only = {})
+QStringList rowsOf(const TestDb::Params &p, const LegacyCase &s, const QStringList &only = {})
 {
     Connection connection;
     TestDb::configure(connection, p);
@@ -143,7 +143,7 @@ QStringList rowsOf(const TestDb::Params &p, const Statement &s, const QStringLis
     return rows;
 }
 
-QStringList columnsOf(const TestDb::Params &p, const Statement &s)
+QStringList columnsOf(const TestDb::Params &p, const LegacyCase &s)
 {
     Connection connection;
     TestDb::configure(connection, p);
@@ -191,7 +191,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         const QString here = TestDb::sourceDir() + QStringLiteral("/tests/upgrade/");
         root = TestDb::create(kDb, {here + "legacy_schema.sql", here + "legacy_data.sql"}, false);
-        for (const Statement &s : statements()) {
+        for (const LegacyCase &s : statements()) {
             before.insert(s.name, rowsOf(root, s));
             columnsBefore.insert(s.name, columnsOf(root, s));
         }
@@ -220,13 +220,13 @@ private slots:
     void statementsGiveTheSameRows_data()
     {
         QTest::addColumn<QString>("name");
-        for (const Statement &s : statements())
+        for (const LegacyCase &s : statements())
             QTest::newRow(qPrintable(s.name)) << s.name;
     }
     void statementsGiveTheSameRows()
     {
         QFETCH(QString, name);
-        for (const Statement &s : statements()) {
+        for (const LegacyCase &s : statements()) {
             if (s.name != name)
                 continue;
             const QStringList cols = columnsOf(desk, s);
@@ -234,8 +234,10 @@ private slots:
             QStringList now = rowsOf(desk, s, columnsBefore.value(name));
             QStringList was = before.value(name);
             QVERIFY2(!was.isEmpty(), "the fixture gives this statement no rows");
-            // Statements without an order may return rows in another order.
-            if (!s.sql.contains(QLatin1String("order by"), Qt::CaseInsensitive)) {
+            // Rows without an order, and groups ordered by a column that is not grouped (the
+            // server's pick of a row), may come in another order.
+            if (!s.sql.contains(QLatin1String("order by"), Qt::CaseInsensitive)
+                || s.sql.contains(QLatin1String("group by"), Qt::CaseInsensitive)) {
                 now.sort();
                 was.sort();
             }
