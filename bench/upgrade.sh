@@ -25,6 +25,11 @@ VELMORA_DB_BUFFER_POOL=${VELMORA_DB_BUFFER_POOL:-2G} VELMORA_DB_TLS=off db start
 [ "$keep" = --keep ] || trap 'db stop "$dir"' EXIT
 . "$dir/conn.env"
 
+# Kept from an earlier run (--keep; the restore at its end leaves the old program's database):
+# VELMORA_BENCH_REUSE=1 starts from it.
+if [ "${VELMORA_BENCH_REUSE:-}" = 1 ] && [ "$(q -e 'SELECT COUNT(*) FROM data_inc' 2>/dev/null)" = "$n" ]; then
+  echo "reusing the old program's database of $n complaints in $dir"
+else
 t0=$(now)
 db load "$dir" velmora_db "$root/tests/upgrade/legacy_schema.sql"
 q <<SQL
@@ -57,6 +62,7 @@ SQL
 t1=$(now)
 rows=$(q -e "SELECT COUNT(*) FROM data_inc")
 echo "built the old program's database: $rows complaints, $(secs "$t0" "$t1") s"
+fi
 
 t0=$(now); db backup "$dir" velmora_db >/dev/null; t1=$(now)
 backup=$(ls -t "$dir"/backups/velmora_db-*.sql.gz | sed -n 1p)

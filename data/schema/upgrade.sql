@@ -16,8 +16,11 @@ SET NAMES utf8mb4;
 SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION';
 -- The intake flag is filled in batches, each committed at once: no long row locks on data_inc.
 SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED;
--- Waits for a desk's running statement rather than failing at once.
-SET SESSION lock_wait_timeout = 600;
+-- Each step first waits for the statements already running on its table, and statements that
+-- come meanwhile wait behind it. scripts/db upgrade sets @upgrade_lock_wait short (a step that
+-- cannot start soon gives way and the whole script is run again, which carries on where it
+-- stopped); run by hand, a step waits up to ten minutes.
+SET SESSION lock_wait_timeout = IFNULL(@upgrade_lock_wait, 600);
 
 DELIMITER ;;
 
