@@ -81,13 +81,31 @@ void grant(const QString &database, const QString &deskUser, const QString &inta
     run({QStringLiteral("client"), dbDir(), database}, vars.toUtf8() + f.readAll());
 }
 
+bool upgradedSchema() { return qEnvironmentVariable("VELMORA_TEST_UPGRADED") == QLatin1String("1"); }
+
+QString upgrade(const QString &database)
+{
+    return run({QStringLiteral("upgrade"), dbDir(), database, QStringLiteral("--without-backup")});
+}
+
 Params create(const QString &database, const QStringList &extraSqlFiles, bool withSchema)
 {
-    QStringList args{QStringLiteral("load"), dbDir(), database};
-    if (withSchema)
-        args << schemaFile();
-    args += extraSqlFiles;
-    run(args);
+    if (withSchema && upgradedSchema()) {
+        run({QStringLiteral("load"), dbDir(), database, sourceDir() + QStringLiteral("/tests/upgrade/legacy_schema.sql")});
+        upgrade(database);
+        for (const QString &file : extraSqlFiles) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read " + file.toStdString());
+            run({QStringLiteral("client"), dbDir(), QStringLiteral("--default-character-set=utf8mb4"), database}, f.readAll());
+        }
+    } else {
+        QStringList args{QStringLiteral("load"), dbDir(), database};
+        if (withSchema)
+            args << schemaFile();
+        args += extraSqlFiles;
+        run(args);
+    }
     Params p = server();
     p.database = database;
     if (withSchema) {

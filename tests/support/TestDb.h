@@ -26,6 +26,15 @@ QString schemaFile(); // data/schema/schema.sql
 // Server address and account of the running private server (database left empty).
 Params server();
 
+// Whether this run builds its databases as the program we replace left them
+// (tests/upgrade/legacy_schema.sql) and upgrades them in place (data/schema/upgrade.sql) instead
+// of loading schema.sql: VELMORA_TEST_UPGRADED=1, set by the "upgrade" runs of the window tests.
+bool upgradedSchema();
+
+// Runs data/schema/upgrade.sql on `database` through scripts/db upgrade (without its backup
+// check) and returns what it printed. Throws on error.
+QString upgrade(const QString &database);
+
 // Drops and creates `database`, loads the schema (unless withSchema is false) and then each extra
 // SQL file (UTF-8 text). Returns the parameters with `database` set. With the schema they name the
 // database's desk account (data/schema/grants.sql: what the windows need and no more), so a
