@@ -91,10 +91,13 @@ int main(int argc, char *argv[])
     // CPU of the window's thread in its longest turn: a chunk taken in, or one pass of the event
     // loop (a batch placed, a layout, a paint). Waiting for a core is not counted here.
     double worstTurn = 0;
+    int longTurns = 0; // turns that held the window's thread over 100 ms
     const auto turn = [&](const std::function<void()> &work) {
         const double cpu0 = cpuMs();
         work();
-        worstTurn = qMax(worstTurn, cpuMs() - cpu0);
+        const double took = cpuMs() - cpu0;
+        worstTurn = qMax(worstTurn, took);
+        longTurns += took > 100;
     };
     // The 10 ms tick wakes the loop, so waiting for events never spins.
     const auto runFor = [&](int ms) {
@@ -116,7 +119,8 @@ int main(int argc, char *argv[])
     runFor(300); // what the last rows bring after them (the grid following the query's row)
     std::printf("%s: %d rows in chunks of %d\nfirst rows shown %lld ms\nall rows placed %lld ms\n"
                 "longest event-loop stall %lld ms (wall, includes waiting for a core)\n"
-                "longest turn of the event loop %.0f ms (CPU of the window's thread)\n",
-                shape.constData(), rows, chunkRows, firstShown, placed, worst, worstTurn);
+                "longest turn of the event loop %.0f ms (CPU of the window's thread)\n"
+                "turns over 100 ms of CPU: %d\n",
+                shape.constData(), rows, chunkRows, firstShown, placed, worst, worstTurn, longTurns);
     return 0;
 }
