@@ -1,7 +1,8 @@
 // Rows streaming into the data grid as a worker's chunks would: ROWS synthetic rows in chunks of
 // CHUNK, into a grid that is plain, sorted by a text column, grouped, or plain with rows that
 // grow to fit a long Thai text (as the tracking list's details). Prints the time to the first
-// rows shown, the total, and the longest the event loop was held by one chunk or rebuild.
+// rows shown, the total, the longest the event loop was late (wall clock, so a busy machine adds
+// to it), the CPU of the window's thread in its longest turn, and how many turns took over 100 ms.
 //   bench-grid-stream ROWS CHUNK plain|sorted|grouped|wrapped
 
 #include "platform/db/Query.h"
