@@ -1,7 +1,8 @@
 // Rows streaming into the data grid as a worker's chunks would: ROWS synthetic rows in chunks of
 // CHUNK, into a grid that is plain, sorted by a text column, grouped, or plain with rows that
 // grow to fit a long Thai text (as the tracking list's details). Prints the time to the first
-// rows shown, the total, and the longest the event loop was held by one chunk or rebuild.
+// rows shown, the total, the longest the event loop was late (wall clock, so a busy machine adds
+// to it), the CPU of the window's thread in its longest turn, and how many turns took over 100 ms.
 //   bench-grid-stream ROWS CHUNK plain|sorted|grouped|wrapped
 
 #include "platform/db/Query.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 
 // CPU time of this thread: the work itself, whatever else the machine runs.
@@ -87,27 +89,39 @@ int main(int argc, char *argv[])
     sinceTick.start();
     tick.start();
     qint64 firstShown = -1;
-    double worstCpu = 0;
-    for (const ResultStore &chunk : chunks) {
+    // CPU of the window's thread in its longest turn: a chunk taken in, or one pass of the event
+    // loop (a batch placed, a layout, a paint). Waiting for a core is not counted here.
+    double worstTurn = 0;
+    int longTurns = 0; // turns that held the window's thread over 100 ms
+    const auto turn = [&](const std::function<void()> &work) {
         const double cpu0 = cpuMs();
-        q.appendStream(chunk);
-        // Chunks come about every 100 ms; the window answers in between.
+        work();
+        const double took = cpuMs() - cpu0;
+        worstTurn = qMax(worstTurn, took);
+        longTurns += took > 100;
+    };
+    // The 10 ms tick wakes the loop, so waiting for events never spins.
+    const auto runFor = [&](int ms) {
         QElapsedTimer wait;
         wait.start();
-        while (wait.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        worstCpu = qMax(worstCpu, cpuMs() - cpu0);
+        while (wait.elapsed() < ms)
+            turn([] { QApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+    };
+    for (const ResultStore &chunk : chunks) {
+        turn([&] { q.appendStream(chunk); });
+        runFor(100); // chunks come about every 100 ms; the window answers in between
         if (firstShown < 0 && grid.model()->rowCount() > 0)
             firstShown = total.elapsed();
     }
-    q.endStream();
-    const double cpu0 = cpuMs();
+    turn([&] { q.endStream(); });
     while (int(grid.gridModel()->visibleSourceRows().size()) < rows)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    worstCpu = qMax(worstCpu, cpuMs() - cpu0);
+        runFor(50);
+    const qint64 placed = total.elapsed();
+    runFor(300); // what the last rows bring after them (the grid following the query's row)
     std::printf("%s: %d rows in chunks of %d\nfirst rows shown %lld ms\nall rows placed %lld ms\n"
                 "longest event-loop stall %lld ms (wall, includes waiting for a core)\n"
-                "most CPU of the window's thread in one chunk's 100 ms %.0f ms\n",
-                shape.constData(), rows, chunkRows, firstShown, total.elapsed(), worst, worstCpu);
+                "longest turn of the event loop %.0f ms (CPU of the window's thread)\n"
+                "turns over 100 ms of CPU: %d\n",
+                shape.constData(), rows, chunkRows, firstShown, placed, worst, worstTurn, longTurns);
     return 0;
 }

@@ -11,7 +11,9 @@
 
 namespace {
 const QString emptyText = QStringLiteral("(ว่าง)");
-constexpr qint64 kLongRebuildMs = 250;
+// A rebuild while rows stream in, with the layout that follows it, stays well under a tenth of a
+// second; a longer one waits for the end of the read.
+constexpr qint64 kLongRebuildMs = 50;
 }
 
 GridModel::GridModel(DataSetModel *source, QObject *parent)

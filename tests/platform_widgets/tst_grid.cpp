@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/TestDb.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -307,6 +308,60 @@ private slots:
         grid.setGroupColumns({});
         read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_5 order by seq"), 5);
         read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_120000 order by seq"), 120000);
+    }
+
+    // Both models keep Qt's model contract while a read from the server streams into a shown
+    // grid, in each shape the grid takes, and while a shorter read replaces it.
+    void modelsKeepTheirContractThroughAStreamedRead_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("sorted") << "sorted";
+        QTest::newRow("grouped") << "grouped";
+        QTest::newRow("filtered") << "filtered";
+        QTest::newRow("wrapped") << "wrapped";
+    }
+    void modelsKeepTheirContractThroughAStreamedRead()
+    {
+        QFETCH(QString, shape);
+        Query many(&conn);
+        many.setSql("select seq, seq % 3 as kind from seq_1_to_5 order by seq");
+        many.open();
+        DataGrid grid;
+        grid.setDataSet(&many, {GridColumn::number(), GridColumn::text("seq", "ลำดับ"), GridColumn::text("kind", "ชนิด")});
+        grid.setGroupingEnabled(true);
+        grid.setColumnFiltersEnabled(true);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QAbstractItemModelTester dataTester(grid.dataModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester gridTester(grid.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (shape == "sorted")
+            grid.sortByColumn(1, Qt::DescendingOrder);
+        if (shape == "grouped") {
+            grid.setGroupColumns({2});
+            grid.expandAllGroups();
+        }
+        if (shape == "filtered")
+            grid.setColumnFilter(2, {"1"});
+        if (shape == "wrapped")
+            grid.setRowAutoHeight(true);
+        const auto read = [&](int rows) {
+            QSignalSpy done(&many, &Query::readFinished);
+            many.openAsync(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_%1 order by seq").arg(rows));
+            QVERIFY(done.wait(60000));
+            const int shown = shape == "filtered" ? (rows + 2) / 3 : rows;
+            QTRY_COMPARE(int(grid.visibleSourceRows().size()), shown);
+            // The last row shown is reachable and on screen once scrolled to.
+            const QModelIndex last = grid.gridModel()->indexOfSourceRow(shape == "filtered" ? rows - (rows - 1) % 3 - 1 : rows - 1, 1);
+            QVERIFY(last.isValid());
+            grid.scrollTo(last);
+            QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(last)));
+            QCOMPARE(grid.query()->currentRow(), 0);
+        };
+        read(20000);
+        read(7);
+        read(12000);
     }
 
     void exportersReadWhatTheUserSees()
