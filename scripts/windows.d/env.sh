@@ -29,6 +29,7 @@ vw_init() {
   VW_STAMPS=$VW_PREFIX/stamps
   mkdir -p "$VW_SYS/bin" "$VW_SYS/include" "$VW_SYS/lib/pkgconfig" "$VW_BUILD" "$VW_LOGS" "$VW_STAMPS"
   vw_toolchain_files
+  export VW_DIR VW_CACHE VW_TRIPLE VW_CC VW_CXX VW_JOBS VW_QT_VERSION VW_KEY VW_PREFIX VW_QT VW_SYS VW_BUILD
   export PKG_CONFIG_LIBDIR=$VW_SYS/lib/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=
 }
 
@@ -49,8 +50,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 CMAKE
-  mv "$VW_PREFIX/mingw.cmake.new" "$VW_PREFIX/mingw.cmake"
-  cat >"$VW_PREFIX/cross.meson" <<MESON
+  vw_replace "$VW_PREFIX/mingw.cmake"
+  cat >"$VW_PREFIX/cross.meson.new" <<MESON
 [binaries]
 c = '$VW_CC'
 cpp = '$VW_CXX'
@@ -64,12 +65,25 @@ exe_wrapper = 'false'
 [properties]
 pkg_config_libdir = '$VW_SYS/lib/pkgconfig'
 
+[built-in options]
+c_args = ['-I$VW_SYS/include']
+cpp_args = ['-I$VW_SYS/include']
+c_link_args = ['-L$VW_SYS/lib']
+cpp_link_args = ['-L$VW_SYS/lib']
+
 [host_machine]
 system = 'windows'
 cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 MESON
+  vw_replace "$VW_PREFIX/cross.meson"
+}
+
+# FILE.new replaces FILE only when they differ: a rewritten toolchain file, even the same, would
+# make every build folder that names it configure again.
+vw_replace() {
+  if cmp -s "$1.new" "$1"; then rm -f "$1.new"; else mv "$1.new" "$1"; fi
 }
 
 # Runs one library's step unless its stamp says it is built from the same source and recipe:
@@ -79,7 +93,7 @@ MESON
 vw_step() {
   local name=$1 pkg=$2 version=$3; shift 3
   local recipe=$VW_DIR/$name.sh stamp=$VW_STAMPS/$name want d
-  want=$( { echo "$pkg $version"; cat "$recipe"; for d in "$@"; do head -1 "$VW_STAMPS/$d" 2>/dev/null || echo "missing $d"; done; } | sha256sum | cut -c1-16)
+  want=$( { echo "$pkg $version"; cat "$recipe"; cat "$VW_DIR/$name"/* 2>/dev/null || true; for d in "$@"; do head -1 "$VW_STAMPS/$d" 2>/dev/null || echo "missing $d"; done; } | sha256sum | cut -c1-16)
   if [ -f "$stamp" ] && [ "$(head -1 "$stamp")" = "$want" ]; then
     printf '%-12s done earlier (%s)\n' "$name" "$(sed -n 2p "$stamp")"
     return 0
@@ -87,12 +101,13 @@ vw_step() {
   for d in "$@"; do [ -f "$VW_STAMPS/$d" ] || { echo "$name needs $d built first" >&2; return 1; }; done
   rm -f "$stamp" "$VW_PREFIX/complete"
   local src start log=$VW_LOGS/$name.log
-  src=$(vw_src "$pkg" "$version")
+  if [ "$pkg" = - ]; then src=$VW_DIR; else src=$(vw_src "$pkg" "$version"); fi
   rm -rf "${VW_BUILD:?}/$name" && mkdir -p "$VW_BUILD/$name"
   printf '%-12s building %s %s (log: %s)\n' "$name" "$pkg" "$version" "$log"
   start=$(date +%s)
-  # shellcheck disable=SC1090
-  if ! ( . "$recipe"; cd "$VW_BUILD/$name"; set -x; "build_$name" "$src" ) >"$log" 2>&1; then
+  # A shell of its own: set -e holds in the recipe (it would not inside this "if").
+  if ! bash -euo pipefail -c '. "$VW_DIR/env.sh"; . "$1"; cd "$2"; set -x; "build_$3" "$4"' _ "$recipe" "$VW_BUILD/$name" "$name" "$src" \
+       >"$log" 2>&1; then
     tail -40 "$log" >&2
     echo "$name failed; its log: $log" >&2
     return 1
@@ -101,4 +116,22 @@ vw_step() {
   rm -rf "${VW_BUILD:?}/$name"
   printf '%s\n%s %s, built in %d min %02d s on %s cores\n' "$want" "$pkg" "$version" $((took / 60)) $((took % 60)) "$VW_JOBS" >"$stamp"
   printf '%-12s built in %d min %02d s\n' "$name" $((took / 60)) $((took % 60))
+}
+
+# A Meson project into $VW_SYS, shared libraries, from the current (build) folder: SOURCE [OPTION...]
+vw_meson() {
+  local src=$1; shift
+  meson setup . "$src" --cross-file "$VW_PREFIX/cross.meson" --prefix "$VW_SYS" --libdir lib \
+    --buildtype release --default-library shared --wrap-mode nodownload "$@"
+  nice -n 19 ninja -j"$VW_JOBS"
+  ninja install
+}
+
+# An Autotools project into $VW_SYS from the current (build) folder: SOURCE [CONFIGURE-OPTION...]
+vw_configure() {
+  local src=$1; shift
+  "$src/configure" --host="$VW_TRIPLE" --prefix="$VW_SYS" CC="$VW_CC" CXX="$VW_CXX" \
+    CPPFLAGS="-I$VW_SYS/include" LDFLAGS="-L$VW_SYS/lib" --disable-dependency-tracking "$@"
+  nice -n 19 make -j"$VW_JOBS"
+  make install
 }

@@ -5,6 +5,7 @@
 # headers, so tablet events are off.
 build_qt() {
   local src=$1
+  rm -rf "$VW_QT"
   "$src/configure" -prefix "$VW_QT" -xplatform win32-g++ -device-option CROSS_COMPILE="$VW_TRIPLE-" \
     -qt-host-path /usr -release -shared -nomake examples -nomake tests \
     -no-dbus -no-icu -no-pkg-config -no-feature-vulkan \
