@@ -11,9 +11,13 @@ vw_wine_prefix() {
   fi
 }
 
-# Runs a Windows program with the cache's DLLs on its path: EXE ARGS...
+# Runs a Windows program with the cache's DLLs and MinGW's runtime DLLs on its path: EXE ARGS...
 vw_wine() {
-  WINEPATH="$(winepath -w "$VW_SYS/bin");$(winepath -w "$VW_QT/bin")" wine "$@"
+  local d path=
+  for d in "$VW_SYS/bin" "$VW_QT/bin" "$(dirname "$("$VW_CC" -print-libgcc-file-name)")" "/usr/$VW_TRIPLE/lib"; do
+    path+="$(winepath -w "$d");"
+  done
+  WINEPATH=$path wine "$@"
 }
 
 cmd_check() {
@@ -36,7 +40,7 @@ cmd_check() {
     "$VELMORA_ROOT/scripts/db" start "$dbdir" >/dev/null
     # shellcheck disable=SC1091
     ( . "$dbdir/conn.env"
-      openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Another CA" -keyout "$out/other-key.pem" \\
+      openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Another CA" -keyout "$out/other-key.pem" \
         -out "$out/other-ca.pem" 2>/dev/null
       ca=$(winepath -w "$VELMORA_DB_CA"); other=$(winepath -w "$out/other-ca.pem")
       vw_wine "$out/tls.exe" 127.0.0.1 "$VELMORA_DB_PORT" velmora "$VELMORA_DB_PASSWORD" "$ca" || exit 1
@@ -57,7 +61,7 @@ cmd_check() {
   <cachedir>$(winepath -w "$out/fontcache")</cachedir>
 </fontconfig>
 CONF
-    if FONTCONFIG_FILE=$(winepath -w "$out/fonts.conf") vw_wine "$out/pdf.exe" "$(winepath -w "$out/thai.pdf")" Laksaman \\
+    if FONTCONFIG_FILE=$(winepath -w "$out/fonts.conf") vw_wine "$out/pdf.exe" "$(winepath -w "$out/thai.pdf")" Laksaman \
        && pdftotext "$out/thai.pdf" - | tee "$out/thai.txt" | grep -q "ใบรับเรื่องร้องเรียน นายสมชาย จังหวัดเชียงใหม่ ABC 123"; then
       echo "check Pango PDF: passed ($(head -1 "$out/thai.txt"))"
     else
@@ -67,7 +71,7 @@ CONF
 
   if [ -f "$VW_STAMPS/qt" ]; then
     local q=$VW_QT/include
-    "$VW_CXX" -std=c++20 -O1 -o "$out/qt.exe" "$probes/qt.cpp" -I"$q" -I"$q/QtCore" -I"$q/QtGui" -I"$q/QtWidgets" \\
+    "$VW_CXX" -std=c++20 -O1 -o "$out/qt.exe" "$probes/qt.cpp" -I"$q" -I"$q/QtCore" -I"$q/QtGui" -I"$q/QtWidgets" \
       -I"$q/QtPrintSupport" -L"$VW_QT/lib" -lQt6PrintSupport -lQt6Widgets -lQt6Gui -lQt6Core -Wno-attributes
     local display; display=$(( 90 + RANDOM % 100 ))
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!

@@ -103,7 +103,9 @@ vw_step() {
   local src start log=$VW_LOGS/$name.log
   if [ "$pkg" = - ]; then src=$VW_DIR; else src=$(vw_src "$pkg" "$version"); fi
   rm -rf "${VW_BUILD:?}/$name" && mkdir -p "$VW_BUILD/$name"
-  printf '%-12s building %s %s (log: %s)\n' "$name" "$pkg" "$version" "$log"
+  # What was built: the archive may have had only an older whole version (see vw_src).
+  local built="$pkg $version"; [ ! -f "$src/.unpacked" ] || built=$(cat "$src/.unpacked")
+  printf '%-12s building %s (log: %s)\n' "$name" "$built" "$log"
   start=$(date +%s)
   # A shell of its own: set -e holds in the recipe (it would not inside this "if").
   if ! bash -euo pipefail -c '. "$VW_DIR/env.sh"; . "$1"; cd "$2"; set -x; "build_$3" "$4"' _ "$recipe" "$VW_BUILD/$name" "$name" "$src" \
@@ -114,7 +116,7 @@ vw_step() {
   fi
   local took=$(( $(date +%s) - start ))
   rm -rf "${VW_BUILD:?}/$name"
-  printf '%s\n%s %s, built in %d min %02d s on %s cores\n' "$want" "$pkg" "$version" $((took / 60)) $((took % 60)) "$VW_JOBS" >"$stamp"
+  printf '%s\n%s, built in %d min %02d s with %s jobs\n' "$want" "$built" $((took / 60)) $((took % 60)) "$VW_JOBS" >"$stamp"
   printf '%-12s built in %d min %02d s\n' "$name" $((took / 60)) $((took % 60))
 }
 
