@@ -88,8 +88,8 @@ vw_replace() {
 
 # Runs one library's step unless its stamp says it is built from the same source and recipe:
 # NAME SOURCE-PACKAGE VERSION DEPENDENCY-STEP... The recipe is build_NAME in windows.d/NAME.sh,
-# run in a fresh build folder with the unpacked source as its argument; a step is built again when
-# a step it depends on was.
+# run in its build folder with the unpacked source as its argument; a step is built again when a
+# step it depends on was.
 vw_step() {
   local name=$1 pkg=$2 version=$3; shift 3
   local recipe=$VW_DIR/$name.sh stamp=$VW_STAMPS/$name want d
@@ -102,9 +102,14 @@ vw_step() {
   rm -f "$stamp" "$VW_PREFIX/complete"
   local src start log=$VW_LOGS/$name.log
   if [ "$pkg" = - ]; then src=$VW_DIR; else src=$(vw_src "$pkg" "$version"); fi
-  rm -rf "${VW_BUILD:?}/$name" && mkdir -p "$VW_BUILD/$name"
+  # A build folder left by an interrupted run of the same recipe and source is kept: Qt's build
+  # then goes on where it stopped rather than from the start.
+  if [ "$(cat "$VW_BUILD/$name/.step" 2>/dev/null)" != "$want" ]; then
+    rm -rf "${VW_BUILD:?}/$name" && mkdir -p "$VW_BUILD/$name" && echo "$want" >"$VW_BUILD/$name/.step"
+  fi
   # What was built: the archive may have had only an older whole version (see vw_src).
-  local built="$pkg $version"; [ ! -f "$src/.unpacked" ] || built=$(cat "$src/.unpacked")
+  local built="$pkg $version"; [ "$pkg" != - ] || built="windows.d/$name"
+  [ ! -f "$src/.unpacked" ] || built=$(cat "$src/.unpacked")
   printf '%-12s building %s (log: %s)\n' "$name" "$built" "$log"
   start=$(date +%s)
   # A shell of its own: set -e holds in the recipe (it would not inside this "if").
@@ -123,7 +128,8 @@ vw_step() {
 # A Meson project into $VW_SYS, shared libraries, from the current (build) folder: SOURCE [OPTION...]
 vw_meson() {
   local src=$1; shift
-  meson setup . "$src" --cross-file "$VW_PREFIX/cross.meson" --prefix "$VW_SYS" --libdir lib \
+  local again=(); [ ! -f build.ninja ] || again=(--reconfigure)
+  meson setup "${again[@]}" . "$src" --cross-file "$VW_PREFIX/cross.meson" --prefix "$VW_SYS" --libdir lib \
     --buildtype release --default-library shared --wrap-mode nodownload "$@"
   nice -n 19 ninja -j"$VW_JOBS"
   ninja install
