@@ -1,5 +1,9 @@
-# Expat, the XML parser fontconfig reads its configuration with (libexpat-1.dll).
+# Expat, the XML parser fontconfig reads its configuration with (libexpat.dll). Debian's source has
+# no generated configure: its CMake recipe builds it.
 build_expat() {
-  vw_configure "$1/expat" --enable-shared --disable-static --without-docbook --without-examples \
-    --without-tests --without-xmlwf
+  cmake -S "$1/expat" -B . -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VW_PREFIX/mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$VW_SYS" -DCMAKE_INSTALL_LIBDIR=lib -DEXPAT_SHARED_LIBS=ON -DEXPAT_BUILD_TOOLS=OFF \
+    -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+  nice -n 19 cmake --build . --parallel "$VW_JOBS"
+  cmake --install .
 }
