@@ -60,7 +60,6 @@ ranlib = '$VW_TRIPLE-gcc-ranlib-posix'
 strip = '$VW_TRIPLE-strip'
 windres = '$VW_TRIPLE-windres'
 pkg-config = 'pkg-config'
-exe_wrapper = 'false'
 
 [properties]
 pkg_config_libdir = '$VW_SYS/lib/pkgconfig'
