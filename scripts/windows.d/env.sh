@@ -59,7 +59,7 @@ ar = '$VW_TRIPLE-gcc-ar-posix'
 ranlib = '$VW_TRIPLE-gcc-ranlib-posix'
 strip = '$VW_TRIPLE-strip'
 windres = '$VW_TRIPLE-windres'
-pkg-config = 'pkg-config'
+pkgconfig = 'pkg-config'
 
 [properties]
 pkg_config_libdir = '$VW_SYS/lib/pkgconfig'
@@ -127,7 +127,8 @@ vw_step() {
 # A Meson project into $VW_SYS, shared libraries, from the current (build) folder: SOURCE [OPTION...]
 vw_meson() {
   local src=$1; shift
-  local again=(); [ ! -f build.ninja ] || again=(--reconfigure)
+  # A folder whose setup failed is set up afresh (Meson caches what it did not find).
+  local again=(); if [ -f build.ninja ]; then again=(--reconfigure); else find . -mindepth 1 ! -name .step -delete; fi
   meson setup "${again[@]}" . "$src" --cross-file "$VW_PREFIX/cross.meson" --prefix "$VW_SYS" --libdir lib \
     --buildtype release --default-library shared --wrap-mode nodownload "$@"
   nice -n 19 ninja -j"$VW_JOBS"
