@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <mutex>
 
+#ifdef _WIN32
+#include <winsock2.h> // the client's plugin header uses HANDLE without including it
+#include <windows.h>
+#endif
 #include <mysql.h>
 #include <errmsg.h>
 #include <mysql/plugin_auth.h>
