@@ -108,7 +108,7 @@ vw_step() {
   fi
   # What was built: the archive may have had only an older whole version (see vw_src).
   local built="$pkg $version"; [ "$pkg" != - ] || built="windows.d/$name"
-  [ ! -f "$src/.unpacked" ] || built=$(cat "$src/.unpacked")
+  [ ! -s "$src/.unpacked" ] || built=$(cat "$src/.unpacked")
   printf '%-12s building %s (log: %s)\n' "$name" "$built" "$log"
   start=$(date +%s)
   # A shell of its own: set -e holds in the recipe (it would not inside this "if").
