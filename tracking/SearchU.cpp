@@ -77,10 +77,12 @@ TSearchFrm::TSearchFrm(Connection *connection, QWidget *parent)
         m_status->end();
         Messages::error(this, message); // the list's error comes first; the charts stay as they were
         endPress();
+        m_status->tellLetGo(ListQr.previousRowsLetGo());
     });
     connect(&ListQr, &Query::readCancelled, this, [this] {
         m_charts->cancel();
         endPress();
+        m_status->tellLetGo(ListQr.previousRowsLetGo());
     });
     connect(&ListQr, &Query::rowsInserted, this, [this](int first, int last) {
         if (m_press == Press::Process)

@@ -86,13 +86,21 @@ public:
 
     // Reads the result off this thread (a worker with a connection of its own) and streams the
     // rows in as they arrive; the window stays responsive. Reading while a read runs starts
-    // over. After a cancel or a failure the previous result is back as it was.
+    // over. After a cancel or a failure the previous result is back as it was, unless it held
+    // more than keptRowsLimit() bytes: a list that large is not held twice, so its rows are let
+    // go when the new ones begin and a cancel or a failure after that leaves the list empty
+    // (previousRowsLetGo() then tells how many there were). Rows being edited are always kept.
     void openAsync();
     // The same with another statement: the rows shown stay until the new result begins, and
     // after a cancel or a failure the previous statement and result are back.
     void openAsync(const QString &sql);
     void cancelRead();
     bool isReading() const;
+    static constexpr std::size_t kKeptRowsLimit = std::size_t(64) << 20; // about 90,000 complaints
+    std::size_t keptRowsLimit() const { return m_keptRowsLimit; }
+    void setKeptRowsLimit(std::size_t bytes) { m_keptRowsLimit = bytes; }
+    // The rows a read that ended badly could not bring back (0: none were let go).
+    int previousRowsLetGo() const { return m_rowsLetGo; }
 
     // A result read elsewhere, in chunks (see the top of this file). The kinds are the store's
     // column kinds of the fields, in order.
@@ -243,4 +251,6 @@ private:
     int m_changing = 0; // inside an announced change of the rows
     QPointer<ReadTask> m_read;
     bool m_readBegun = false; // the read's columns came: the previous result is kept aside
+    std::size_t m_keptRowsLimit = kKeptRowsLimit;
+    int m_rowsLetGo = 0;
 };

@@ -98,4 +98,8 @@ struct Query::Kept {
     QBitArray changed;
     bool touched = false;
     int rowBeforeInsert = -1;
+    // The rows were too many to hold twice: they were let go when the new ones began, and only
+    // their columns are left to go back to.
+    bool rowsLetGo = false;
+    std::vector<ResultStore::Kind> kinds;
 };

@@ -1,5 +1,6 @@
 // Query's reads off the window's thread: a ReadTask feeds the stream, and the rows shown before
-// are kept until the read ends, so that a cancel or a failure brings them back.
+// are kept until the read ends, so that a cancel or a failure brings them back (a list too large
+// to hold twice excepted: see openAsync in Query.h).
 #include "QueryParts.h"
 
 #include "ReadTask.h"
@@ -25,6 +26,7 @@ void Query::openAsync()
     auto *task = new ReadTask(m_connection->settings(), m_sql, m_params, this);
     m_read = task;
     m_readBegun = false;
+    m_rowsLetGo = 0;
     connect(task, &ReadTask::columns, this, [this](const QList<FieldInfo> &fields, const std::vector<ResultStore::Kind> &kinds) {
         beginStream(fields, kinds);
         m_readBegun = true;
@@ -35,6 +37,7 @@ void Query::openAsync()
     });
     connect(task, &ReadTask::finished, this, [this] {
         m_sqlBeforeRead.reset();
+        m_rowsLetGo = 0;
         endRead();
         endStream();
         emit readFinished();
@@ -100,6 +103,14 @@ void Query::beginStream(const QList<FieldInfo> &fields, const std::vector<Result
     if (!m_kept) {
         m_kept = std::make_unique<Kept>();
         m_kept->fields = m_fields;
+        // The rows leave the screen now; those of a long list are freed rather than held beside
+        // the new ones (an unsaved edit is never dropped).
+        m_kept->rowsLetGo = m_state == Browse && m_rows && m_rows->memoryBytes() > m_keptRowsLimit;
+        if (m_kept->rowsLetGo) {
+            m_kept->kinds = m_rows->kinds();
+            m_rowsLetGo = m_rows->rowCount();
+            ResultStore::release(std::move(m_rows));
+        }
         m_kept->rows = std::move(m_rows);
         m_kept->current = m_current;
         m_kept->state = m_state;
@@ -157,6 +168,11 @@ void Query::abandonStream()
     emit aboutToReset();
     std::unique_ptr<Kept> k = std::move(m_kept);
     m_fields = k->fields;
+    if (k->rowsLetGo) {
+        k->rows = std::make_unique<ResultStore>();
+        k->rows->reset(k->kinds);
+        k->current = -1;
+    }
     ResultStore::release(std::exchange(m_rows, std::move(k->rows)));
     m_current = k->current;
     m_state = k->state;

@@ -272,6 +272,17 @@ void ResultStore::endRow()
     ++m_rows;
 }
 
+std::size_t ResultStore::memoryBytes() const
+{
+    const auto room = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
+    std::size_t bytes = 0;
+    for (const auto &segment : m_segments)
+        for (const Column &c : segment->columns)
+            bytes += room(c.nulls) + room(c.i32) + room(c.i64) + room(c.f64) + room(c.textId) + room(c.textEnd)
+                + room(c.bytes) + room(c.dedup);
+    return bytes + std::size_t(m_given.size()) * (sizeof(qint64) + sizeof(QVariant));
+}
+
 void ResultStore::appendRows(const ResultStore &chunk)
 {
     Q_ASSERT(chunk.m_kinds == m_kinds);

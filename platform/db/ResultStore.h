@@ -30,6 +30,7 @@ public:
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_kinds.size()); }
     Kind kind(int column) const { return m_kinds[size_t(column)]; }
+    const std::vector<Kind> &kinds() const { return m_kinds; }
 
     // Reading a result: one call per column of a row, then endRow().
     void appendNull(int c);
@@ -47,6 +48,8 @@ public:
     // Appends every row of a store with the same kinds (a chunk of a streamed read), sharing its
     // segments: nothing is copied.
     void appendRows(const ResultStore &chunk);
+    // The memory the rows hold (their arrays' room), shared segments included.
+    std::size_t memoryBytes() const;
 
     // Frees a store. Giving a million rows' memory back takes a while, so a large store is freed
     // by one worker of the process, off the window's thread.

@@ -51,11 +51,15 @@ void ReadStatus::follow(Query *query)
 {
     connect(query, &Query::readProgress, this, &ReadStatus::setRows);
     connect(query, &Query::readFinished, this, &ReadStatus::end);
-    connect(query, &Query::readFailed, this, [this](const QString &message) {
+    connect(query, &Query::readFailed, this, [this, query](const QString &message) {
         end();
         Messages::error(window(), message); // the standard error report; the previous list is back
+        tellLetGo(query->previousRowsLetGo());
     });
-    connect(query, &Query::readCancelled, this, &ReadStatus::end);
+    connect(query, &Query::readCancelled, this, [this, query] {
+        end();
+        tellLetGo(query->previousRowsLetGo());
+    });
     connect(this, &ReadStatus::cancelRequested, query, &Query::cancelRead);
 }
 
@@ -100,6 +104,8 @@ void ReadStatus::begin(QWidget *waitingView)
     if (m_view)
         m_view->setCursor(Qt::BusyCursor);
     setRows(0);
+    m_bar->show();
+    m_cancel->show();
     show();
     // Esc stops the read and does not close the window meanwhile; otherwise it keeps its meaning.
     if (m_window)
@@ -113,6 +119,18 @@ void ReadStatus::begin(QWidget *waitingView)
 }
 
 void ReadStatus::setRows(qint64 rows) { m_label->setText(rowsText(rows)); }
+
+void ReadStatus::tellLetGo(int rows)
+{
+    if (rows <= 0 || m_active)
+        return;
+    m_label->setText(QStringLiteral("หยุดอ่านแล้ว รายการเดิม %1 รายการมีมากจึงไม่ได้เก็บไว้ระหว่างอ่าน "
+                                    "กดปุ่มอ่านอีกครั้งเพื่อแสดงรายการ")
+                         .arg(QLocale().toString(rows)));
+    m_bar->hide();
+    m_cancel->hide();
+    show();
+}
 
 void ReadStatus::end()
 {

@@ -33,6 +33,9 @@ public:
     void setRows(qint64 rows);
     void end();
     bool isActive() const { return m_active; }
+    // After a read that ended badly: when the previous list was too long to hold while it read
+    // (Query::previousRowsLetGo), says why the list is now empty; stays until the next read.
+    void tellLetGo(int rows);
 
     static QString rowsText(qint64 rows);
 

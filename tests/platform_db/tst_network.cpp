@@ -234,20 +234,26 @@ private slots:
 
     // A cancel ends the statement on the server and gives the previous result back; a failed
     // read gives it back too. One statement whose values make it quick, slow, endless or wrong.
+    // A previous list over the kept-rows limit (0 here: any) is let go once the new result's
+    // columns come, so a cancel or a failure after that leaves the list empty with its columns.
     void cancelAndFailureKeepThePreviousResult_data()
     {
         QTest::addColumn<int>("pause");
         QTest::addColumn<int>("joined");
         QTest::addColumn<int>("several");
-        QTest::newRow("cancel while the server executes") << 30 << 1 << 1;
-        QTest::newRow("cancel while rows arrive") << 0 << 20000 << 1;
-        QTest::newRow("a statement the server refuses") << 0 << 1 << 2;
+        QTest::addColumn<bool>("overLimit");
+        QTest::newRow("cancel while the server executes") << 30 << 1 << 1 << false;
+        QTest::newRow("cancel while rows arrive") << 0 << 20000 << 1 << false;
+        QTest::newRow("a statement the server refuses") << 0 << 1 << 2 << false;
+        QTest::newRow("over the limit: cancel while rows arrive") << 0 << 20000 << 1 << true;
+        QTest::newRow("over the limit: a statement that fails on its rows") << 0 << 1 << 2 << true;
     }
     void cancelAndFailureKeepThePreviousResult()
     {
         QFETCH(int, pause);
         QFETCH(int, joined);
         QFETCH(int, several);
+        QFETCH(bool, overLimit);
         Connection conn;
         conn.setSettings(settings(0, true));
         conn.open();
@@ -263,6 +269,8 @@ private slots:
         set(0, 1, 7, 1);
         q.open();
         QCOMPARE(q.recordCount(), 7);
+        if (overLimit)
+            q.setKeptRowsLimit(0);
 
         set(pause, joined, 20000, several);
         QSignalSpy cancelled(&q, &Query::readCancelled), failed(&q, &Query::readFailed),
@@ -282,9 +290,16 @@ private slots:
             QVERIFY(failed.first().first().toString().startsWith(QStringLiteral("อ่านข้อมูล")));
         }
         QVERIFY(!q.isReading());
-        QCOMPARE(q.recordCount(), 7);
         QCOMPARE(q.fieldCount(), 3);
         QCOMPARE(q.fields().at(1).name, QStringLiteral("name"));
+        if (overLimit) {
+            QCOMPARE(q.recordCount(), 0);
+            QCOMPARE(q.currentRow(), -1);
+            QCOMPARE(q.previousRowsLetGo(), 7);
+            return;
+        }
+        QCOMPARE(q.previousRowsLetGo(), 0);
+        QCOMPARE(q.recordCount(), 7);
         QCOMPARE(q.value(6, q.fieldIndex(QStringLiteral("id"))).toInt(), 7);
     }
 
