@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,7 @@ constexpr std::size_t kDedupMaxSize = 64; // longer texts rarely repeat
 constexpr std::size_t kDedupSample = 1024; // rows seen before judging a column
 constexpr quint32 kNoText = 0xFFFFFFFFu;
 constexpr qint64 kDay = 86400;
+constexpr int kIdleSeconds = 60;
 
 // The one worker that frees large stores. It ends with the application (stopReleasing()) or,
 // failing that, when the process's statics are destroyed.
@@ -58,7 +60,15 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_cv.wait(lock, [this] { return m_stopped || !m_waiting.empty(); });
+            // The room of freed rows waits in RowMemory for the next read; when none comes for a
+            // minute, it is given back.
+            if (!m_cv.wait_for(lock, std::chrono::seconds(kIdleSeconds),
+                               [this] { return m_stopped || !m_waiting.empty(); })) {
+                lock.unlock();
+                RowMemory::trimIdle(kIdleSeconds);
+                lock.lock();
+                continue;
+            }
             if (m_waiting.empty())
                 return; // stopped, nothing left
             std::unique_ptr<ResultStore> next = std::move(m_waiting.front());
@@ -157,7 +167,7 @@ void ResultStore::squeeze()
         col.textEnd.shrink_to_fit();
         col.bytes.shrink_to_fit();
         // Only an edited row adds texts now: not worth a table.
-        std::vector<quint32>().swap(col.dedup);
+        RowVector<quint32>().swap(col.dedup);
         col.dedupOn = false;
     }
 }
@@ -312,7 +322,7 @@ quint32 ResultStore::textSize(const Column &col, quint32 id)
 
 void ResultStore::growDedup(Column &col)
 {
-    std::vector<quint32> table(std::max<std::size_t>(64, col.dedup.size() * 2), 0);
+    RowVector<quint32> table(std::max<std::size_t>(64, col.dedup.size() * 2), 0);
     const std::size_t mask = table.size() - 1;
     for (quint32 slot : col.dedup) {
         if (!slot)
@@ -356,7 +366,7 @@ quint32 ResultStore::storeText(Column &col, const char *data, std::size_t size)
         // Texts that hardly repeat (names, numbers) are not worth a table.
         if (col.textId.size() >= kDedupSample && col.dedupHits * 4 < col.textId.size()) {
             col.dedupOn = false;
-            std::vector<quint32>().swap(col.dedup);
+            RowVector<quint32>().swap(col.dedup);
         }
     }
     return id;

@@ -9,6 +9,8 @@
 // more room than its rows need. A segment shared with another store is copied before it is
 // changed (an edited row), so a chunk handed on never changes under its reader.
 
+#include "RowMemory.h"
+
 #include <QHash>
 #include <QVariant>
 #include <QVector>
@@ -78,14 +80,14 @@ public:
 
 private:
     struct Column {
-        std::vector<std::uint64_t> nulls; // one bit per row
-        std::vector<qint32> i32;          // Int, Date (day), Time (seconds)
-        std::vector<qint64> i64;          // Int64, DateTime (seconds)
-        std::vector<double> f64;          // Double
-        std::vector<quint32> textId;      // Text, Bytes: row -> text of this segment
-        std::vector<quint32> textEnd;     // text i is bytes [textEnd[i - 1], textEnd[i])
-        std::vector<char> bytes;
-        std::vector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)
+        RowVector<std::uint64_t> nulls; // one bit per row
+        RowVector<qint32> i32;          // Int, Date (day), Time (seconds)
+        RowVector<qint64> i64;          // Int64, DateTime (seconds)
+        RowVector<double> f64;          // Double
+        RowVector<quint32> textId;      // Text, Bytes: row -> text of this segment
+        RowVector<quint32> textEnd;     // text i is bytes [textEnd[i - 1], textEnd[i])
+        RowVector<char> bytes;
+        RowVector<quint32> dedup; // open-addressing table of text id + 1 (0: empty)
         bool dedupOn = true;
         std::size_t dedupHits = 0;
     };

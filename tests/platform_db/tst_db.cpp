@@ -4,10 +4,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowMemory.h"
 #include "platform/db/SqlParams.h"
 #include "tests/support/TestDb.h"
 
 #include <limits>
+#include <thread>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +44,26 @@ private slots:
         if (!conn.isOpen())
             conn.open();
         freshTable();
+    }
+
+    // Room freed on one thread is reused by another (a list read after a list freed), and the
+    // room waiting for reuse is given back when asked.
+    void rowRoomIsReusedAcrossThreads()
+    {
+        RowMemory::trimIdle(0);
+        void *first = nullptr, *second = nullptr;
+        std::thread([&] {
+            first = RowMemory::allocate(100000);
+            static_cast<char *>(first)[99999] = 1;
+            RowMemory::deallocate(first, 100000);
+        }).join();
+        QVERIFY(RowMemory::idleBytes() >= 100000);
+        std::thread([&] { second = RowMemory::allocate(99000); }).join(); // the same size class
+        QCOMPARE(second, first);
+        QCOMPARE(RowMemory::idleBytes(), std::size_t(0));
+        RowMemory::deallocate(second, 99000);
+        RowMemory::trimIdle(0);
+        QCOMPARE(RowMemory::idleBytes(), std::size_t(0));
     }
 
     void parameterParser_data()
