@@ -72,14 +72,17 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 late = now - m_last - qint64(m_interval) * 1000000;
-            if (late > m_worst)
+            if (late > m_worst) {
                 m_worst = late;
+                m_worstAt = now;
+            }
             m_last = now;
         });
     }
     void start()
     {
         m_worst = 0;
+        m_worstAt = 0;
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -90,6 +93,8 @@ public:
         const qint64 pending = m_clock.isValid() ? m_clock.nsecsElapsed() - m_last - qint64(m_interval) * 1000000 : 0;
         return double(qMax(m_worst, pending)) / 1e6;
     }
+    // When the worst wait ended, in ms from start() (where to look for its cause).
+    double worstAtMs() const { return double(m_worstAt) / 1e6; }
     void stop() { m_timer.stop(); }
     // Goes on after a pause that is not the program's own (a screenshot), without counting it.
     void resume()
@@ -104,6 +109,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    qint64 m_worstAt = 0;
 };
 
 // Runs the event loop (without spinning) until done() holds; false after timeoutMs.

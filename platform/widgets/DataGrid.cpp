@@ -46,6 +46,17 @@ public:
         int room = width - 10;
         if (index.column() == m_grid->header()->logicalIndex(0))
             room -= m_grid->indentation() * int(m_grid->gridModel()->groupColumns().size());
+        if (m_grid->isEstimatingHeights()) {
+            // Only the scroll bar's range needs these rows (the last page, new at each chunk of a
+            // read): wrapping Thai text is too slow for that, so their lines are estimated from
+            // the text's length and measured when they are shown.
+            if (room > 10 && !text.isEmpty()) {
+                const qsizetype chars = qsizetype(text.size()) * option.fontMetrics.averageCharWidth();
+                const int lines = int(qMin<qsizetype>(50, chars / room + 1 + text.count(QLatin1Char('\n'))));
+                height = qMax(base, lines * option.fontMetrics.lineSpacing() + 8);
+            }
+            return QSize(width, height);
+        }
         if (!text.isEmpty() && room > 10
             && (text.contains(QLatin1Char('\n')) || option.fontMetrics.horizontalAdvance(text) > room)) {
             const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, room, 100000),
@@ -152,6 +163,11 @@ void DataGrid::setDataSet(Query *query, QList<GridColumn> columns)
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { viewMoved(current); });
     connect(query, &Query::currentRowChanged, this, &DataGrid::followQuery);
+    // The heights estimated while the rows came are measured once the read is complete.
+    connect(query, &Query::opened, this, [this] {
+        if (m_autoHeight)
+            scheduleDelayedItemsLayout();
+    });
     connect(m_grid, &QAbstractItemModel::modelReset, this, [this] {
         restoreExpanded();
         followQuery(this->query()->currentRow());
@@ -193,6 +209,13 @@ void DataGrid::setColumnFiltersEnabled(bool on)
 {
     m_filtersEnabled = on;
     m_header->viewport()->update();
+}
+
+void DataGrid::updateGeometries()
+{
+    m_estimating = m_autoHeight && query() && query()->isStreaming();
+    QTreeView::updateGeometries();
+    m_estimating = false;
 }
 
 void DataGrid::forgetRowHeights() { static_cast<GridDelegate *>(itemDelegate())->forgetHeights(); }

@@ -65,12 +65,15 @@ public:
     void selectRow(int viewRow);
 
     void doItemsLayout() override;
+    // True while the view sizes its scroll bar during a read: rows measured then are estimated.
+    bool isEstimatingHeights() const { return m_estimating; }
 
 signals:
     // A click on a cell, after the query has moved to its row (not sent for group rows).
     void cellClicked(int sourceRow, int column);
 
 protected:
+    void updateGeometries() override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -97,5 +100,6 @@ private:
     bool m_groupingEnabled = false;
     bool m_filtersEnabled = false;
     bool m_autoHeight = false;
+    bool m_estimating = false;
     int m_indentExtra = 0; // width added to the first column for group indentation
 };
