@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace Bench {
@@ -63,6 +64,14 @@ inline void connect(Connection &c, const QStringList &args, int first = 1)
 
 // A timer that measures its own lateness: it asks to be called every few milliseconds and keeps
 // the longest time beyond that it had to wait, i.e. the longest the event loop did not answer.
+// CPU time of the calling thread: its own work, whatever else the machine runs.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 class LoopLateness : public QObject {
 public:
     explicit LoopLateness(int intervalMs = 5) : m_interval(intervalMs)
@@ -77,12 +86,17 @@ public:
                 m_worstAt = now;
             }
             m_last = now;
+            const double cpu = threadCpuMs();
+            m_worstCpu = qMax(m_worstCpu, cpu - m_lastCpu);
+            m_lastCpu = cpu;
         });
     }
     void start()
     {
         m_worst = 0;
         m_worstAt = 0;
+        m_worstCpu = 0;
+        m_lastCpu = threadCpuMs();
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -93,6 +107,9 @@ public:
         const qint64 pending = m_clock.isValid() ? m_clock.nsecsElapsed() - m_last - qint64(m_interval) * 1000000 : 0;
         return double(qMax(m_worst, pending)) / 1e6;
     }
+    // The most CPU the thread used between two ticks: its own longest stretch of work, without
+    // the time it waited for a core (on a machine that also runs the server and the reader).
+    double worstCpuMs() const { return m_worstCpu; }
     // When the worst wait ended, in ms from start() (where to look for its cause).
     double worstAtMs() const { return double(m_worstAt) / 1e6; }
     void stop() { m_timer.stop(); }
@@ -100,6 +117,7 @@ public:
     void resume()
     {
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
 
@@ -110,6 +128,8 @@ private:
     qint64 m_last = 0;
     qint64 m_worst = 0;
     qint64 m_worstAt = 0;
+    double m_lastCpu = 0;
+    double m_worstCpu = 0;
 };
 
 // Runs the event loop (without spinning) until done() holds; false after timeoutMs.

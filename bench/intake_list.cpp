@@ -49,9 +49,9 @@ int main(int argc, char **argv)
             const double late = lateness.worstMs();
             rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
             const qint64 usable = t.elapsed();
-            std::printf("window_ms=%lld built_ms=%lld rows=%d first_ms=%lld late_ms=%.0f late_at_ms=%.0f\n",
+            std::printf("window_ms=%lld built_ms=%lld rows=%d first_ms=%lld late_ms=%.0f late_at_ms=%.0f late_cpu_ms=%.0f\n",
                         static_cast<long long>(usable), static_cast<long long>(built), rows, static_cast<long long>(first),
-                        late, lateness.worstAtMs());
+                        late, lateness.worstAtMs(), lateness.worstCpuMs());
             std::fflush(stdout);
         }
         if (Bench::stoppedByMessage(messages))

@@ -43,5 +43,5 @@ done
 echo "waiting complaints: $n"
 echo "mariadb client (batch, to /dev/null): best of $runs = ${best_cli} ms"
 echo "intake window, creation to usable list: best of $runs = ${best_win} ms"
-echo "last run: first rows on screen at $(sed -E 's/.*first_ms=(-?[0-9]+).*/\1/' <<<"$out") ms, event loop late by at most $(sed -E 's/.*late_ms=([0-9]+).*/\1/' <<<"$out") ms while the list was read (goal <= 100)"
+echo "last run: first rows on screen at $(sed -E 's/.*first_ms=(-?[0-9]+).*/\1/' <<<"$out") ms, event loop late by at most $(sed -E 's/.* late_ms=([0-9]+).*/\1/' <<<"$out") ms while the list was read (goal <= 100), the window's own longest stretch of work $(sed -E 's/.*late_cpu_ms=([0-9]+).*/\1/' <<<"$out") ms of CPU"
 awk -v a="$best_win" -v b="$best_cli" 'BEGIN { printf "ratio window / client = %.2f (goal <= 2)\n", a / b }'
