@@ -186,6 +186,18 @@ private slots:
         QCOMPARE(SettingsFile::locate(user, legacy, exists), (SettingsLocation{read, user}));
     }
 
+#ifdef Q_OS_WIN
+    // Windows' own places: the user's local application data, and the System32 file of old.
+    void windowsPaths()
+    {
+        SettingsFile::setConfigFolder(QString());
+        const QString user = SettingsFile::defaultPath();
+        TestDb::useConfigFolder(config.path());
+        QCOMPARE(user, QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA")) + QStringLiteral("/VelmoraApp/connect_p.ini"));
+        QCOMPARE(SettingsFile::legacyPath(), QStringLiteral("C:/Windows/System32/connect_p.ini"));
+    }
+#endif
+
     // A desk's legacy file carries over whole into the user's file at the first write, and is
     // neither changed nor read after that.
     void legacyFileCarriesOver()
