@@ -47,14 +47,6 @@ Section "VelmoraApp"
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*.*"
 
-  ; Fontconfig (Pango's fonts for the PDF text) reads etc\fonts\fonts.conf beside its DLL: the
-  ; fonts installed here, and its cache in this folder, so the uninstaller takes that away too.
-  CreateDirectory "$INSTDIR\etc\fonts"
-  FileOpen $0 "$INSTDIR\etc\fonts\fonts.conf" w
-  FileWrite $0 '<?xml version="1.0"?>$\r$\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">$\r$\n<fontconfig>$\r$\n'
-  FileWrite $0 '  <dir>$INSTDIR\fonts</dir>$\r$\n  <cachedir>$INSTDIR\fontcache</cachedir>$\r$\n</fontconfig>$\r$\n'
-  FileClose $0
-
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortcut "$SMPROGRAMS\VelmoraApp.lnk" "$INSTDIR\VelmoraApp.exe" "" "$INSTDIR\VelmoraApp.exe" 0
 
@@ -72,10 +64,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\VelmoraApp.lnk"
 !include "${FILES}"
-  Delete "$INSTDIR\etc\fonts\fonts.conf"
-  RMDir "$INSTDIR\etc\fonts"
-  RMDir "$INSTDIR\etc"
-  RMDir /r "$INSTDIR\fontcache"
+  RMDir /r "$INSTDIR\fontcache" ; fontconfig's cache of the installed fonts (etc\fonts\fonts.conf)
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

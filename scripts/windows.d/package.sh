@@ -43,7 +43,7 @@ cmd_package() {
   stage=$build/installer
   out=$build/VelmoraApp-$version-setup.exe
   rm -rf "$stage" && mkdir -p "$stage/Report" "$stage/fonts" "$stage/platforms" "$stage/styles" \
-    "$stage/printsupport" "$stage/imageformats"
+    "$stage/printsupport" "$stage/imageformats" "$stage/etc/fonts"
   cp "$build/VelmoraApp.exe" "$stage/"
   cp "$VELMORA_ROOT/processing/Report/Report_001.rtm" "$stage/Report/"
   # Qt's plugins: the window system, the native style, the print dialog, the picture formats.
@@ -58,6 +58,8 @@ cmd_package() {
   # The Thai fonts (fonts-thai-tlwg, GPL with the font exception) with their copyright notices:
   # Qt draws the windows and the form with them, Pango (through fontconfig) sets the PDF text.
   cp /usr/share/fonts/truetype/tlwg/*.ttf "$stage/fonts/"
+  # Fontconfig reads etc\fonts\fonts.conf beside its DLL.
+  cp "$VELMORA_ROOT/packaging/windows/fonts.conf" "$stage/etc/fonts/"
   local doc
   for doc in /usr/share/doc/fonts-tlwg-*-ttf/copyright; do
     cp "$doc" "$stage/fonts/copyright-$(basename "$(dirname "$doc")")"
