@@ -8,6 +8,9 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorGuard.h"
 
+#include <QDir>
+#include <QFontDatabase>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +22,13 @@ int main(int argc, char *argv[])
     // The desktop file's name lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmoraapp"));
     QApplication::setWindowIcon(applicationIcon());
+#ifdef Q_OS_WIN
+    // The form's Thai fonts come with the program (its fonts folder): Windows has neither the TH
+    // Sarabun fonts nor Laksaman, which stands in for them.
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+#endif
 
     int code = 0;
     {

@@ -35,10 +35,10 @@ protected:
 };
 } // namespace
 
-int overdueDays(const QString &settingsPath)
+int overdueDays(const SettingsFile &settings)
 {
     bool ok = false;
-    const int days = SettingsFile(settingsPath)
+    const int days = settings
                          .readString(QStringLiteral("aging"), QStringLiteral("OverdueDays"),
                                      QString::number(H::kDefaultOverdueDays))
                          .trimmed()
@@ -46,7 +46,7 @@ int overdueDays(const QString &settingsPath)
     return ok && days > 0 ? days : H::kDefaultOverdueDays;
 }
 
-int overdueDays() { return overdueDays(SettingsFile::defaultPath()); }
+int overdueDays() { return overdueDays(SettingsFile::standard()); }
 
 GridColumn column(int overdueDays)
 {

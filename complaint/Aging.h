@@ -6,13 +6,14 @@
 
 class QAbstractItemView;
 class Query;
+class SettingsFile;
 
 namespace Aging {
 
 // [aging] OverdueDays of the settings file; 15 when missing or not a positive whole number.
 // A section of its own, so that programs reading the connection keys are not affected.
 int overdueDays();
-int overdueDays(const QString &settingsPath);
+int overdueDays(const SettingsFile &settings);
 
 // The list column over age_days (HistoryStatements::ageColumn()): the days, and "เกินกำหนด"
 // after them past the limit.

@@ -8,6 +8,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowPlacement.h"
 
+#include <QDir>
+
 #include <stdexcept>
 
 TConnect2Frm *Connect2Frm = nullptr;
@@ -51,7 +53,7 @@ TConnect2Frm::~TConnect2Frm()
 void TConnect2Frm::FormCreate()
 {
     path_ini = SettingsFile::defaultPath();
-    ControlStore1 = std::make_unique<SettingsFile>(path_ini);
+    ControlStore1 = std::make_unique<SettingsFile>(path_ini, SettingsFile::legacyPath());
     const ConnectSettings &d = ConnectSettings::defaults();
     ui.host1->setText(ControlStore1->readString(kSection, QStringLiteral("Server"), d.server));
     ui.user1->setText(ControlStore1->readString(kSection, QStringLiteral("Username"), d.username));
@@ -94,7 +96,7 @@ void TConnect2Frm::connectDb()
     if (!Tls::parseMode(m_tlsMode, &tlsMode))
         throw std::invalid_argument(QStringLiteral("ค่า Mode ในหมวด [tls] ของไฟล์ตั้งค่า %1 ต้องเป็น preferred, required"
                                                    " หรือ verify แต่พบ \"%2\" จึงยังไม่ได้เชื่อมต่อ")
-                                        .arg(path_ini, m_tlsMode)
+                                        .arg(QDir::toNativeSeparators(ControlStore1->readPath()), m_tlsMode)
                                         .toStdString());
     m_connection->setTlsMode(tlsMode);
     m_connection->setTlsCa(m_tlsCa);
@@ -108,7 +110,7 @@ void TConnect2Frm::connectDb()
     }
     setCaption(his + QStringLiteral(".connect"));
 
-    SettingsFile file(path_ini);
+    SettingsFile file(path_ini, SettingsFile::legacyPath());
     file.writeString(kSection, QStringLiteral("Server"), ui.host1->text());
     file.writeString(kSection, QStringLiteral("Username"), ui.user1->text());
     file.writeString(kSection, QStringLiteral("Password"), ui.pass1->text());

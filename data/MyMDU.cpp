@@ -15,7 +15,7 @@ TDataModule1::TDataModule1(QObject *parent) : QObject(parent), slip(new Connecti
     slip->setUsername(QString::fromUtf8(VELMORA_DEFAULT_USER_TEXT));
     slip->setPassword(QString::fromUtf8(VELMORA_DEFAULT_PASSWORD_TEXT));
     slip->setConnectTimeout(60);
-    slip->setSilenceSeconds(SettingsFile(SettingsFile::defaultPath()).silenceSeconds());
+    slip->setSilenceSeconds(SettingsFile::standard().silenceSeconds());
     DataModule1 = this;
 }
 

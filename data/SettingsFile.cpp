@@ -77,30 +77,69 @@ int findKey(const QStringList &lines, const QString &section, const QString &key
     throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)).toStdString());
 }
 
+QString &configFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
-SettingsFile::SettingsFile(const QString &path) : m_path(path) { load(); }
+SettingsFile::SettingsFile(const QString &path, const QString &legacyPath) : m_path(path), m_legacyPath(legacyPath)
+{
+    load();
+}
+
+SettingsFile SettingsFile::standard() { return SettingsFile(defaultPath(), legacyPath()); }
 
 QString SettingsFile::defaultPath()
+{
+    if (!configFolderOverride().isEmpty())
+        return configFolderOverride() + QStringLiteral("/connect_p.ini");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#ifdef Q_OS_WIN
+    // %LOCALAPPDATA%: the desk account may write it, and it stays on this machine.
+    return config + QStringLiteral("/VelmoraApp/connect_p.ini");
+#else
+    return config + QStringLiteral("/connect_p.ini");
+#endif
+}
+
+QString SettingsFile::legacyPath()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:/Windows/System32/connect_p.ini");
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/connect_p.ini");
+    return QString();
 #endif
+}
+
+void SettingsFile::setConfigFolder(const QString &folder) { configFolderOverride() = folder; }
+
+SettingsLocation SettingsFile::locate(const QString &perUser, const QString &legacy,
+                                      const std::function<bool(const QString &)> &exists)
+{
+    if (!legacy.isEmpty() && !exists(perUser) && exists(legacy))
+        return {legacy, perUser};
+    return {perUser, perUser};
 }
 
 void SettingsFile::load()
 {
     m_lines.clear();
     m_problem.clear();
-    const QFileInfo info(m_path);
+    // Looked up at every load: once the first write has created the user's file, it is read.
+    m_readPath = locate(m_path, m_legacyPath, [](const QString &p) {
+                     const QFileInfo i(p);
+                     return i.exists() || i.isSymLink();
+                 }).read;
+    const QFileInfo info(m_readPath);
     if (!info.exists() && !info.isSymLink())
         return;
     const auto refuse = [this](const QString &why) {
         m_problem = QStringLiteral("อ่านไฟล์ตั้งค่าการเชื่อมต่อ %1 ไม่ได้ (%2) จึงใช้ค่าเริ่มต้นแทน"
                                    " กรุณาตรวจสอบการตั้งค่าแล้วบันทึกใหม่")
-                        .arg(QDir::toNativeSeparators(m_path), why);
+                        .arg(QDir::toNativeSeparators(m_readPath), why);
     };
     // Only a regular file of reasonable size: a folder, a pipe or a device is never opened
     // (a pipe would block the start-up), and no settings file is megabytes long.
@@ -110,7 +149,7 @@ void SettingsFile::load()
         return refuse(QStringLiteral("ไม่ใช่ไฟล์ธรรมดา"));
     if (info.size() > kMaxBytes)
         return refuse(QStringLiteral("ไฟล์ใหญ่เกินกว่าจะเป็นไฟล์ตั้งค่า"));
-    QFile f(m_path);
+    QFile f(m_readPath);
     if (!f.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("ไม่มีสิทธิอ่านไฟล์: %1").arg(f.errorString()));
     const QByteArray bytes = f.read(kMaxBytes + 1);
@@ -193,6 +232,8 @@ void SettingsFile::save(const QStringList &lines) const
 {
 #ifdef Q_OS_WIN
     const QByteArray data = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // QSaveFile writes beside the file, flushes it to disk and renames it over the file.
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
         unableToWrite(m_path);

@@ -22,9 +22,11 @@ int usage()
 
 int main(int argc, char *argv[])
 {
-    // A tool without windows: no display needed.
+    // A tool without windows: no display needed. Windows always has its own desktop.
+#ifndef Q_OS_WIN
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 

@@ -1,14 +1,20 @@
-# Sourced by scripts/windows: `check`, small programs built with the cache and run under Wine.
+# Sourced by scripts/windows: `check`, small programs built with the cache and run under Wine, and
+# `run`, a program of the Windows build under Wine (the tests' emulator).
 # Wine runs in a prefix of its own under the cache, never the user's ~/.wine.
 
 vw_wine_prefix() {
   export WINEPREFIX=$VW_CACHE/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ ! -f "$WINEPREFIX/.booted" ] || return 0
+  # Tests started together prepare it once.
+  exec {lock}>"$VW_CACHE/wine.lock"
+  flock "$lock"
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     echo "Preparing a Wine prefix in $WINEPREFIX (once; a few minutes)"
-    nice -n 19 wine wineboot -i >"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; return 1; }
+    nice -n 19 wine wineboot -i >"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
     wineserver -w
     touch "$WINEPREFIX/.booted"
   fi
+  exec {lock}>&-
 }
 
 # Runs a Windows program with the cache's DLLs and MinGW's runtime DLLs on its path: EXE ARGS...
@@ -18,6 +24,36 @@ vw_wine() {
     path+="$(winepath -w "$d");"
   done
   WINEPATH=$path wine "$@"
+}
+
+# A program of the Windows build under Wine: the cache's Wine prefix, the cache's DLLs on its path,
+# fontconfig pointed at the Thai fonts, and an X display (a private Xvfb when DISPLAY is unset).
+cmd_run() {
+  vw_init
+  vw_wine_prefix >&2
+  local conf=$VW_PREFIX/wine-fonts.conf
+  if [ ! -f "$conf" ]; then
+    cat >"$conf.$$" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>$(winepath -w /usr/share/fonts/truetype/tlwg)</dir>
+  <cachedir>$(winepath -w "$VW_PREFIX/wine-fontcache")</cachedir>
+</fontconfig>
+CONF
+    mv "$conf.$$" "$conf"
+  fi
+  local xvfb=
+  if [ -z "${DISPLAY:-}" ]; then
+    local display=$(( 200 + RANDOM % 300 ))
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+    export DISPLAY=:$display
+    sleep 2
+  fi
+  local status=0
+  FONTCONFIG_FILE=$(winepath -w "$conf") vw_wine "$@" || status=$?
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  return "$status"
 }
 
 cmd_check() {

@@ -35,7 +35,7 @@ vw_init() {
 
 # A CMake toolchain file (the libraries, Qt's configure) and a Meson cross file.
 vw_toolchain_files() {
-  cat >"$VW_PREFIX/mingw.cmake.new" <<CMAKE
+  cat >"$VW_PREFIX/mingw.cmake.new$$" <<CMAKE
 # MinGW-w64 (posix threads) cross build for Windows x86-64; written by scripts/windows.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -51,7 +51,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 CMAKE
   vw_replace "$VW_PREFIX/mingw.cmake"
-  cat >"$VW_PREFIX/cross.meson.new" <<MESON
+  cat >"$VW_PREFIX/cross.meson.new$$" <<MESON
 [binaries]
 c = '$VW_CC'
 cpp = '$VW_CXX'
@@ -79,10 +79,11 @@ MESON
   vw_replace "$VW_PREFIX/cross.meson"
 }
 
-# FILE.new replaces FILE only when they differ: a rewritten toolchain file, even the same, would
+# FILE.new$$ replaces FILE only when they differ (one name per process: test programs run under
+# Wine start together): a rewritten toolchain file, even the same, would
 # make every build folder that names it configure again.
 vw_replace() {
-  if cmp -s "$1.new" "$1"; then rm -f "$1.new"; else mv "$1.new" "$1"; fi
+  if cmp -s "$1.new$$" "$1"; then rm -f "$1.new$$"; else mv "$1.new$$" "$1"; fi
 }
 
 # Runs one library's step unless its stamp says it is built from the same source and recipe:

@@ -57,7 +57,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestDb::useConfigFolder(config.path());
         params = TestDb::create(QStringLiteral("t_app"),
                                 {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")});
         TestDb::writeSettingsFile(params);

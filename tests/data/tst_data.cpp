@@ -6,6 +6,7 @@
 #include "data/SettingsFile.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Messages.h"
+#include "tests/support/SettingsFileSetup.h"
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 class TestData : public QObject {
     Q_OBJECT
@@ -26,10 +29,11 @@ class TestData : public QObject {
     ConnectSettings serverDefaults;
 
     QString iniPath() const { return config.path() + QStringLiteral("/connect_p.ini"); }
+    // With Windows' line ends as \n.
     QByteArray iniText() const
     {
         QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return f.open(QIODevice::ReadOnly) ? f.readAll().replace("\r\n", "\n") : QByteArray();
     }
     void writeIni(const QByteArray &text)
     {
@@ -55,7 +59,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestDb::useConfigFolder(config.path());
         QCOMPARE(SettingsFile::defaultPath(), iniPath());
         params = TestDb::create(QStringLiteral("t_data"), {}, false);
         serverDefaults = {params.host, params.user, params.password, params.database, QString::number(params.port),
@@ -139,17 +143,83 @@ private slots:
     void fileIsOwnerOnlyAndKeepsOtherContent()
     {
         writeIni("; kept\n[other]\nServer=elsewhere\n\n[setting2]\nServer = old\nExtra=1\n");
+#ifndef Q_OS_WIN
         ::chmod(QFile::encodeName(iniPath()).constData(), 0644);
+#endif
         SettingsFile f(iniPath());
         f.writeString(QStringLiteral("setting2"), QStringLiteral("Server"), QStringLiteral("new"));
         f.writeString(QStringLiteral("setting2"), QStringLiteral("HIS"), QStringLiteral("VPN"));
         f.writeString(QStringLiteral("third"), QStringLiteral("a"), QStringLiteral("b"));
         QCOMPARE(iniText(), QByteArray("; kept\n[other]\nServer=elsewhere\n\n[setting2]\nServer=new\nExtra=1\nHIS=VPN\n"
                                        "\n[third]\na=b\n"));
+#ifndef Q_OS_WIN
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
+#endif
         QCOMPARE(QDir(config.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"connect_p.ini"});
+    }
+
+    // The user's file stands in for the legacy one (on Windows, the System32 file a desk account
+    // cannot write): which of the two is read, and which written.
+    void fileReadAndFileWritten_data()
+    {
+        QTest::addColumn<bool>("userExists");
+        QTest::addColumn<bool>("legacyExists");
+        QTest::addColumn<QString>("legacy");
+        QTest::addColumn<QString>("read");
+        const QString user = QStringLiteral("U:/VelmoraApp/connect_p.ini");
+        const QString legacy = QStringLiteral("C:/Windows/System32/connect_p.ini");
+        QTest::newRow("user's file exists") << true << true << legacy << user;
+        QTest::newRow("only the legacy file") << false << true << legacy << legacy;
+        QTest::newRow("neither") << false << false << legacy << user;
+        QTest::newRow("no legacy path (Linux)") << false << true << QString() << user;
+    }
+    void fileReadAndFileWritten()
+    {
+        QFETCH(bool, userExists);
+        QFETCH(bool, legacyExists);
+        QFETCH(QString, legacy);
+        QFETCH(QString, read);
+        const QString user = QStringLiteral("U:/VelmoraApp/connect_p.ini");
+        const auto exists = [&](const QString &p) { return p == user ? userExists : legacyExists; };
+        QCOMPARE(SettingsFile::locate(user, legacy, exists), (SettingsLocation{read, user}));
+    }
+
+#ifdef Q_OS_WIN
+    // Windows' own places: the user's local application data, and the System32 file of old.
+    void windowsPaths()
+    {
+        SettingsFile::setConfigFolder(QString());
+        const QString user = SettingsFile::defaultPath();
+        TestDb::useConfigFolder(config.path());
+        QCOMPARE(user, QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA")) + QStringLiteral("/VelmoraApp/connect_p.ini"));
+        QCOMPARE(SettingsFile::legacyPath(), QStringLiteral("C:/Windows/System32/connect_p.ini"));
+    }
+#endif
+
+    // A desk's legacy file carries over whole into the user's file at the first write, and is
+    // neither changed nor read after that.
+    void legacyFileCarriesOver()
+    {
+        QTemporaryDir system;
+        const QString legacy = system.filePath(QStringLiteral("connect_p.ini"));
+        const QByteArray old("[setting2]\nServer=old-desk\nPort=3307\n\n[tls]\nMode=verify\n");
+        QFile l(legacy);
+        QVERIFY(l.open(QIODevice::WriteOnly) && l.write(old) == old.size());
+        l.close();
+        SettingsFile f(iniPath(), legacy);
+        QCOMPARE(f.readPath(), legacy);
+        QCOMPARE(f.readString(QStringLiteral("setting2"), QStringLiteral("Server"), QString()), QStringLiteral("old-desk"));
+        f.writeString(QStringLiteral("setting2"), QStringLiteral("Server"), QStringLiteral("new"));
+        f.writeString(QStringLiteral("setting2"), QStringLiteral("HIS"), QStringLiteral("VPN"));
+        const QByteArray carried("[setting2]\nServer=new\nPort=3307\nHIS=VPN\n\n[tls]\nMode=verify\n");
+        QCOMPARE(iniText(), carried);
+        QVERIFY(l.open(QIODevice::ReadOnly));
+        QCOMPARE(l.readAll(), old);
+        const SettingsFile again(iniPath(), legacy);
+        QCOMPARE(again.readPath(), iniPath());
+        QCOMPARE(again.readString(QStringLiteral("tls"), QStringLiteral("Mode"), QString()), QStringLiteral("verify"));
     }
 
     // The silence limit of the link: its own section, the setting2 keys untouched by it.

@@ -1,6 +1,7 @@
 #include "PdfText.h"
 
-#include <QProcess>
+#include "tests/support/HostProcess.h"
+
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -25,13 +26,13 @@ QString baseLetters(const QString &text)
 PdfText PdfText::read(const QString &pdfPath)
 {
     PdfText result;
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError())), __FILE__, __LINE__);
+    const HostProcess::Result p = HostProcess::run(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), HostProcess::hostPath(pdfPath), QStringLiteral("-")}, {}, 60000);
+    if (!p.finished || p.exitCode != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.err)), __FILE__, __LINE__);
         return result;
     }
-    QXmlStreamReader xml(p.readAllStandardOutput());
+    QXmlStreamReader xml(p.out);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;

@@ -6,6 +6,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportPreviewDialog.h"
 #include "platform/report/ReportTemplate.h"
+#include "tests/support/HostProcess.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -123,11 +124,11 @@ QString textOf(const QString &pdfPath, const QRectF &crop = QRectF())
              << QStringLiteral("-y") << dots(crop.top()) << QStringLiteral("-W") << dots(crop.width())
              << QStringLiteral("-H") << dots(crop.height());
     }
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args << pdfPath << QStringLiteral("-"));
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const HostProcess::Result p =
+        HostProcess::run(QStringLiteral("pdftotext"), args << HostProcess::hostPath(pdfPath) << QStringLiteral("-"), {}, 60000);
+    if (!p.finished || p.exitCode != 0)
+        qFatal("pdftotext failed: %s", p.err.constData());
+    return QString::fromUtf8(p.out);
 }
 
 QString withoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
@@ -436,10 +437,11 @@ void ComplaintFormTest::fullTextInWindowTextColour()
     render(dir, fixtureRow(), QDate(2024, 4, 1), &pdfPath);
     QGuiApplication::setPalette(original);
 
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
-                                          QStringLiteral("-singlefile"), pdfPath, dir.filePath(QStringLiteral("page"))});
-    QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    const HostProcess::Result p = HostProcess::run(
+        QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                     HostProcess::hostPath(pdfPath), HostProcess::hostPath(dir.filePath(QStringLiteral("page")))},
+        {}, 60000);
+    QVERIFY(p.finished && p.exitCode == 0);
     const QImage page(dir.filePath(QStringLiteral("page.png")));
     QVERIFY(!page.isNull());
     const double pxPerMm = page.width() / 210.0;

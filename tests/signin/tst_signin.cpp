@@ -50,7 +50,7 @@ private slots:
     {
         qRegisterMetaType<RibbonRights>();
         QVERIFY(config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestDb::useConfigFolder(config.path());
         params = TestDb::create(QStringLiteral("t_signin"),
                                 {TestDb::sourceDir() + QStringLiteral("/tests/signin/members.sql")});
     }

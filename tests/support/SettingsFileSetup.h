@@ -5,11 +5,23 @@
 #include "data/SettingsFile.h"
 #include "tests/support/TestDb.h"
 
+#include <QFile>
+
 namespace TestDb {
+
+// The program's settings file in a folder of the test's own: XDG_CONFIG_HOME, as the demo sets
+// it; on Windows, where the user's folder comes from the system, the program's override.
+inline void useConfigFolder(const QString &folder)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
+#ifdef Q_OS_WIN
+    SettingsFile::setConfigFolder(folder);
+#endif
+}
 
 inline void writeSettingsFile(const Params &params)
 {
-    SettingsFile f(SettingsFile::defaultPath());
+    SettingsFile f = SettingsFile::standard();
     const QString s = QStringLiteral("setting2");
     f.writeString(s, QStringLiteral("Server"), params.host);
     f.writeString(s, QStringLiteral("Username"), params.user);

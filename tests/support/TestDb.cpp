@@ -1,10 +1,9 @@
 #include "TestDb.h"
 
+#include "HostProcess.h"
 #include "platform/db/Connection.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <stdexcept>
 
 namespace TestDb {
@@ -49,18 +48,10 @@ Params server()
 
 static QString run(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess p;
-    p.start(sourceDir() + QStringLiteral("/scripts/db"), args);
-    if (!p.waitForStarted())
-        throw std::runtime_error("cannot run scripts/db");
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error("scripts/db " + args.join(' ').toStdString() + " failed: "
-                                 + p.readAllStandardError().toStdString());
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const HostProcess::Result r = HostProcess::run(sourceDir() + QStringLiteral("/scripts/db"), args, input, 600000);
+    if (!r.finished || r.exitCode != 0)
+        throw std::runtime_error("scripts/db " + args.join(' ').toStdString() + " failed: " + r.err.toStdString());
+    return QString::fromUtf8(r.out);
 }
 
 static QString sqlText(const QString &text)

@@ -15,14 +15,17 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "tracking/SearchU.h"
+#include "tests/support/HostProcess.h"
+#ifndef Q_OS_WIN
 #include "tests/support/Relay.h"
 #include "tests/support/SaveRelay.h"
+#endif
+#include "tests/support/SettingsFileSetup.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowTest.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
@@ -34,18 +37,14 @@ namespace {
 // Runs SQL as root on the private server in `dir`; returns its tab-separated output.
 QString rootSql(const QString &dir, const QString &statements, const QString &database = {})
 {
-    QProcess p;
     QStringList args{QStringLiteral("client"), dir, QStringLiteral("-N"), QStringLiteral("-B")};
     if (!database.isEmpty())
         args << database;
-    p.start(TestDb::sourceDir() + QStringLiteral("/scripts/db"), args);
-    p.waitForStarted();
-    p.write(statements.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    if (p.exitCode() != 0)
-        qFatal("scripts/db client failed: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const HostProcess::Result p =
+        HostProcess::run(TestDb::sourceDir() + QStringLiteral("/scripts/db"), args, statements.toUtf8(), 120000);
+    if (!p.finished || p.exitCode != 0)
+        qFatal("scripts/db client failed: %s", p.err.constData());
+    return QString::fromUtf8(p.out).trimmed();
 }
 
 QString envValue(const QString &dir, const QString &key)
@@ -132,14 +131,15 @@ private slots:
         // A CA of its own, with the same name as the test server's: only its key tells them apart.
         wrongCa = work.filePath(QStringLiteral("wrong-ca.pem"));
         wrongKey = work.filePath(QStringLiteral("wrong-key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=VelmoraApp private CA"), QStringLiteral("-keyout"),
-                       wrongKey, QStringLiteral("-out"), wrongCa});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        const HostProcess::Result openssl = HostProcess::run(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=VelmoraApp private CA"), QStringLiteral("-keyout"), HostProcess::hostPath(wrongKey),
+             QStringLiteral("-out"), HostProcess::hostPath(wrongCa)},
+            {}, 60000);
+        QVERIFY(openssl.finished);
+        QCOMPARE(openssl.exitCode, 0);
     }
 
     // Each mode against the server with TLS: the session is encrypted, as the server itself says.
@@ -217,6 +217,9 @@ private slots:
     // officer is told once.
     void laterConnectionsRefuseStandIn()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the relay runs on the Linux host's own sockets");
+#else
         Relay relay(desk.host, desk.port);
         TestDb::Params viaRelay = desk;
         viaRelay.port = relay.port();
@@ -288,6 +291,7 @@ private slots:
                 QVERIFY2(ended.startsWith(QStringLiteral("ไม่ได้รับข้อมูลจากเซิร์ฟเวอร์ฐานข้อมูลนานกว่า 1 วินาที")), qPrintable(ended));
             TestDb::sql(desk.database, QStringLiteral("KILL QUERY USER ") + desk.user);
         }
+#endif
     }
 
     // A COMMIT that reached the server over TLS but whose answer was lost: the client reports the
@@ -295,6 +299,9 @@ private slots:
     // text, and the officer is told it is saved.
     void commitAnswerLostOverTls()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the relay runs on the Linux host's own sockets");
+#else
         TestDb::Params admin = TestDb::server();
         admin.database = desk.database;
         admin.ca = desk.ca;
@@ -330,6 +337,7 @@ private slots:
         QVERIFY2(told.isEmpty(), qPrintable(told));
         QCOMPARE(q.state(), Query::Browse);
         QCOMPARE(TestDb::sql(admin.database, QStringLiteral("SELECT note FROM lost_answer")).trimmed(), QStringLiteral("ใหม่"));
+#endif
     }
 
     // The settings file's [tls] section reaches the connection through the connect action; the
@@ -350,7 +358,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, outcome);
         QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestDb::useConfigFolder(config.path());
         section.replace(QLatin1String("%CA%"), desk.ca).replace(QLatin1String("%WRONG%"), wrongCa);
         const QString ini = config.filePath(QStringLiteral("connect_p.ini"));
         QString text = QStringLiteral("[setting2]\nServer=%1\nUsername=%2\nPassword=%3\nDatabase=%4\nPort=%5\nHIS=VPN\n")

@@ -12,6 +12,7 @@
 #include "platform/widgets/NullableDateEdit.h"
 #include "platform/widgets/ReadStatus.h"
 #include "platform/charts/ChartView.h"
+#include "tests/support/HostProcess.h"
 #include "tests/support/ComplaintList.h"
 #include "tests/support/TableLock.h"
 #include "tests/support/TestDb.h"
@@ -28,13 +29,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 using ComplaintList::grid;
@@ -44,6 +46,7 @@ using Tracking::columnIndex;
 
 const QString kBook = QStringLiteral("สรุปข้อมูล TVN.xls");
 
+#ifndef Q_OS_WIN
 // While it lives, files are reached with the rights of an ordinary user: root writes into any
 // folder whatever its mode.
 class Unprivileged {
@@ -62,16 +65,16 @@ public:
 private:
     bool m_dropped = false;
 };
+#endif
 
 QJsonArray readXls(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {TestDb::sourceDir() + QStringLiteral("/tests/platform_xls/read_xls.py"), path});
-    p.waitForFinished(120000);
-    if (p.exitCode() != 0)
-        qWarning("%s", p.readAllStandardError().constData());
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("sheets")).toArray();
+    const HostProcess::Result r = HostProcess::run(
+        QStringLiteral("/usr/bin/python3"),
+        {TestDb::sourceDir() + QStringLiteral("/tests/platform_xls/read_xls.py"), HostProcess::hostPath(path)}, {}, 120000);
+    if (r.exitCode != 0)
+        qWarning("%s", r.err.constData());
+    return QJsonDocument::fromJson(r.out).object().value(QStringLiteral("sheets")).toArray();
 }
 
 QJsonValue text(const QString &s) { return QJsonArray{QStringLiteral("s"), s}; }
@@ -628,6 +631,9 @@ private slots:
 
     void unwritableFolderKeepsPreviousFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("folder modes and a dropped root are POSIX's");
+#else
         QList<QUrl> opened;
         auto w = open(&opened);
         MessageRecorder messages;
@@ -656,6 +662,7 @@ private slots:
         QCOMPARE(previous.readAll(), QByteArray("the previous workbook"));
         QCOMPARE(QDir::current().entryList(QDir::Files), QStringList{kBook});
         QVERIFY(!child<QProgressBar>(w.get(), "exportProgress")->isVisible());
+#endif
     }
 };
 

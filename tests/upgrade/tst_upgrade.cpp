@@ -188,7 +188,7 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(config.isValid() && workDir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestDb::useConfigFolder(config.path());
         const QString here = TestDb::sourceDir() + QStringLiteral("/tests/upgrade/");
         root = TestDb::create(kDb, {here + "legacy_schema.sql", here + "legacy_data.sql"}, false);
         for (const LegacyCase &s : statements()) {
