@@ -116,6 +116,18 @@ int main(int argc, char **argv)
     clickTab(4);
     wait(300);
     screenshot(QStringLiteral("6-chart-4"), QStringLiteral("รายงาน 4"));
+
+    // Once more, cancelled after rows came: a list too long to hold twice is not brought back.
+    clickTab(0);
+    w.move(40, 40); // the bottom bar in the picture
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButton1")), Qt::LeftButton);
+    say(QStringLiteral("pressed ประมวลผลข้อมูล a third time"));
+    Bench::waitFor([&] { return grid->model()->rowCount() > 0 || !w.isBusy(); });
+    wait(1000);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    Bench::waitFor([&] { return !w.isBusy(); });
+    wait(200);
+    screenshot(QStringLiteral("7-cancelled-long"), QStringLiteral("%1 rows; %2").arg(grid->model()->rowCount()).arg(rowsLabel->text()));
     std::printf("event loop late by at most %.0f ms over the whole run\n", lateness.worstMs());
     return 0;
 }
