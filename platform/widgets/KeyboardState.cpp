@@ -13,19 +13,19 @@
 
 namespace {
 #if defined(Q_OS_LINUX)
-// -1 when no LED of that kind is exposed.
-int ledState(const char *suffix)
+// Nothing when no LED of that kind is exposed.
+std::optional<bool> ledState(const char *suffix)
 {
     const QDir leds(QStringLiteral("/sys/class/leds"));
     if (!leds.exists())
-        return -1;
+        return std::nullopt;
     const QStringList names = leds.entryList({QStringLiteral("*::") + QLatin1String(suffix)}, QDir::Dirs | QDir::System);
     if (names.isEmpty())
-        return -1;
+        return std::nullopt;
     QFile f(leds.filePath(names.first() + QStringLiteral("/brightness")));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return f.readAll().trimmed().toInt() > 0 ? 1 : 0;
+        return std::nullopt;
+    return f.readAll().trimmed().toInt() > 0;
 }
 #endif
 
@@ -35,7 +35,18 @@ QString item(const QString &text, bool on)
 }
 } // namespace
 
-KeyboardState::KeyboardState(QWidget *parent) : QLabel(parent)
+LockStates systemLocks()
+{
+#if defined(Q_OS_WIN)
+    return {(GetKeyState(VK_CAPITAL) & 1) != 0, (GetKeyState(VK_NUMLOCK) & 1) != 0, (GetKeyState(VK_SCROLL) & 1) != 0};
+#elif defined(Q_OS_LINUX)
+    return {ledState("capslock"), ledState("numlock"), ledState("scrolllock")};
+#else
+    return {};
+#endif
+}
+
+KeyboardState::KeyboardState(QWidget *parent, LockSource source) : QLabel(parent), m_source(std::move(source))
 {
     setTextFormat(Qt::RichText);
     setAccessibleName(QStringLiteral("Keyboard"));
@@ -52,18 +63,10 @@ KeyboardState::~KeyboardState() { qApp->removeEventFilter(this); }
 void KeyboardState::poll()
 {
     const bool before[3] = {m_caps, m_num, m_scroll};
-#if defined(Q_OS_WIN)
-    m_caps = GetKeyState(VK_CAPITAL) & 1;
-    m_num = GetKeyState(VK_NUMLOCK) & 1;
-    m_scroll = GetKeyState(VK_SCROLL) & 1;
-#elif defined(Q_OS_LINUX)
-    if (const int s = ledState("capslock"); s >= 0)
-        m_caps = s;
-    if (const int s = ledState("numlock"); s >= 0)
-        m_num = s;
-    if (const int s = ledState("scrolllock"); s >= 0)
-        m_scroll = s;
-#endif
+    m_told = m_source ? m_source() : LockStates();
+    m_caps = m_told.caps.value_or(m_caps);
+    m_num = m_told.num.value_or(m_num);
+    m_scroll = m_told.scroll.value_or(m_scroll);
     if (before[0] != m_caps || before[1] != m_num || before[2] != m_scroll)
         refresh();
 }
@@ -78,6 +81,16 @@ bool KeyboardState::eventFilter(QObject *watched, QEvent *event)
             m_overwrite = !m_overwrite;
             refresh();
         }
+        // A lock the system does not tell: its key toggles it.
+        const auto toggle = [&](Qt::Key key, const std::optional<bool> &told, bool &state) {
+            if (k->key() == key && !k->isAutoRepeat() && !told) {
+                state = !state;
+                refresh();
+            }
+        };
+        toggle(Qt::Key_CapsLock, m_told.caps, m_caps);
+        toggle(Qt::Key_NumLock, m_told.num, m_num);
+        toggle(Qt::Key_ScrollLock, m_told.scroll, m_scroll);
         // X11 sends the lock bits with every key: Lock is Caps Lock, Mod2 is Num Lock.
         if (QGuiApplication::platformName() == QLatin1String("xcb") && k->nativeModifiers() != 0) {
             m_caps = k->nativeModifiers() & 0x02;

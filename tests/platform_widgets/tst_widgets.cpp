@@ -4,6 +4,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataBinder.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/KeyboardState.h"
 #include "platform/widgets/LookupCombo.h"
 #include "platform/widgets/NullableDateEdit.h"
 #include "platform/widgets/NullableSpinBox.h"
@@ -52,6 +53,26 @@ class TestWidgets : public QObject {
     QString sql(const QString &s) { return TestDb::sql(params.database, s).trimmed(); }
 
 private slots:
+    // The locks follow what the system tells; a lock it cannot tell follows its key's presses
+    // (the portable default), and a told lock ignores them.
+    void keyboardLocksFollowTheirSource()
+    {
+        LockStates told{true, std::nullopt, false};
+        QWidget window;
+        auto *panel = new KeyboardState(&window, [&told] { return told; });
+        window.show();
+        QVERIFY(panel->capsLock());
+        QVERIFY(!panel->numLock());
+        for (Qt::Key key : {Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock, Qt::Key_Insert})
+            QTest::keyClick(&window, key);
+        QVERIFY(panel->capsLock());
+        QVERIFY(panel->numLock());
+        QVERIFY(!panel->scrollLock());
+        QVERIFY(panel->overwrite());
+        told = {false, false, true};
+        QTRY_VERIFY(!panel->capsLock() && !panel->numLock() && panel->scrollLock());
+    }
+
     void initTestCase()
     {
         params = TestDb::create(QStringLiteral("t_platform_widgets"), {}, false);
