@@ -5,6 +5,7 @@
 // to it), the CPU of the window's thread in its longest turn, and how many turns took over 100 ms.
 //   bench-grid-stream ROWS CHUNK plain|sorted|grouped|wrapped
 
+#include "bench/BenchSupport.h"
 #include "platform/db/Query.h"
 #include "platform/db/ResultStore.h"
 #include "platform/widgets/DataGrid.h"
@@ -14,15 +15,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <ctime>
-
-// CPU time of this thread: the work itself, whatever else the machine runs.
-static double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 int main(int argc, char *argv[])
 {
@@ -94,9 +86,9 @@ int main(int argc, char *argv[])
     double worstTurn = 0;
     int longTurns = 0; // turns that held the window's thread over 100 ms
     const auto turn = [&](const std::function<void()> &work) {
-        const double cpu0 = cpuMs();
+        const double cpu0 = Bench::threadCpuMs();
         work();
-        const double took = cpuMs() - cpu0;
+        const double took = Bench::threadCpuMs() - cpu0;
         worstTurn = qMax(worstTurn, took);
         longTurns += took > 100;
     };

@@ -26,6 +26,19 @@ vw_wine() {
   WINEPATH=$path wine "$@"
 }
 
+# Writes FILE: a fontconfig configuration for programs under Wine with Debian's Thai fonts and
+# its cache in CACHEDIR.
+vw_thai_fonts_conf() {
+  cat >"$1" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>$(winepath -w /usr/share/fonts/truetype/tlwg)</dir>
+  <cachedir>$(winepath -w "$2")</cachedir>
+</fontconfig>
+CONF
+}
+
 # A program of the Windows build under Wine: the cache's Wine prefix, the cache's DLLs on its path,
 # fontconfig pointed at the Thai fonts, and an X display (a private Xvfb when DISPLAY is unset).
 cmd_run() {
@@ -33,14 +46,7 @@ cmd_run() {
   vw_wine_prefix >&2
   local conf=$VW_PREFIX/wine-fonts.conf
   if [ ! -f "$conf" ]; then
-    cat >"$conf.$$" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>$(winepath -w /usr/share/fonts/truetype/tlwg)</dir>
-  <cachedir>$(winepath -w "$VW_PREFIX/wine-fontcache")</cachedir>
-</fontconfig>
-CONF
+    vw_thai_fonts_conf "$conf.$$" "$VW_PREFIX/wine-fontcache"
     mv "$conf.$$" "$conf"
   fi
   local xvfb=
@@ -89,14 +95,7 @@ cmd_check() {
     # shellcheck disable=SC2046
     "$VW_CC" -O2 -o "$out/pdf.exe" "$probes/pdf.c" $(pkg-config --cflags --libs pangocairo cairo-pdf)
     # Fontconfig on Windows reads the configuration named by FONTCONFIG_FILE: Debian's Thai fonts.
-    cat >"$out/fonts.conf" <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>$(winepath -w /usr/share/fonts/truetype/tlwg)</dir>
-  <cachedir>$(winepath -w "$out/fontcache")</cachedir>
-</fontconfig>
-CONF
+    vw_thai_fonts_conf "$out/fonts.conf" "$out/fontcache"
     if FONTCONFIG_FILE=$(winepath -w "$out/fonts.conf") vw_wine "$out/pdf.exe" "$(winepath -w "$out/thai.pdf")" Laksaman \
        && pdftotext "$out/thai.pdf" - | tee "$out/thai.txt" | grep -q "ใบรับเรื่องร้องเรียน นายสมชาย จังหวัดเชียงใหม่ ABC 123"; then
       echo "check Pango PDF: passed ($(head -1 "$out/thai.txt"))"
