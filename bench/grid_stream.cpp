@@ -84,11 +84,14 @@ int main(int argc, char *argv[])
     // CPU of the window's thread in its longest turn: a chunk taken in, or one pass of the event
     // loop (a batch placed, a layout, a paint). Waiting for a core is not counted here.
     double worstTurn = 0;
+    int worstTurnRows = 0; // rows the query held then
     int longTurns = 0; // turns that held the window's thread over 100 ms
     const auto turn = [&](const std::function<void()> &work) {
         const double cpu0 = Bench::threadCpuMs();
         work();
         const double took = Bench::threadCpuMs() - cpu0;
+        if (took > worstTurn)
+            worstTurnRows = q.recordCount();
         worstTurn = qMax(worstTurn, took);
         longTurns += took > 100;
     };
@@ -112,8 +115,8 @@ int main(int argc, char *argv[])
     runFor(300); // what the last rows bring after them (the grid following the query's row)
     std::printf("%s: %d rows in chunks of %d\nfirst rows shown %lld ms\nall rows placed %lld ms\n"
                 "longest event-loop stall %lld ms (wall, includes waiting for a core)\n"
-                "longest turn of the event loop %.0f ms (CPU of the window's thread)\n"
+                "longest turn of the event loop %.0f ms (CPU of the window's thread), with %d rows read\n"
                 "turns over 100 ms of CPU: %d\n",
-                shape.constData(), rows, chunkRows, firstShown, placed, worst, worstTurn, longTurns);
+                shape.constData(), rows, chunkRows, firstShown, placed, worst, worstTurn, worstTurnRows, longTurns);
     return 0;
 }

@@ -24,6 +24,7 @@ GridModel::GridModel(DataSetModel *source, QObject *parent)
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
         dropCaches();
+        m_showLimit = m_blockRows; // another read starts at the top
         build();
         endResetModel();
     });
@@ -65,7 +66,7 @@ QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) con
     if (row < 0 || column < 0 || column >= columns)
         return {};
     if (!parent.isValid())
-        return row < (grouped() ? m_top.size() : m_rows.size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
+        return row < (grouped() ? m_top.size() : m_shown) ? createIndex(row, column, quintptr(0)) : QModelIndex();
     if (!isGroupRow(parent) || parent.column() != 0)
         return {};
     const int n = nodeOf(parent);
@@ -83,7 +84,7 @@ QModelIndex GridModel::parent(const QModelIndex &child) const
 int GridModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
-        return int(grouped() ? m_top.size() : m_rows.size());
+        return int(grouped() ? m_top.size() : m_shown);
     if (parent.column() != 0 || !isGroupRow(parent))
         return 0;
     const Node &n = m_nodes.at(nodeOf(parent));
@@ -117,16 +118,16 @@ int GridModel::sourceRow(const QModelIndex &index) const
     return m_rows.value((p < 0 ? 0 : m_nodes.at(p).begin) + index.row(), -1);
 }
 
-QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
+int GridModel::positionOf(int sourceRow) const
 {
     if (sourceRow < 0 || sourceRow >= m_source->rowCount())
-        return {};
+        return -1;
     if (!grouped() && m_sortColumn < 0 && m_filters.isEmpty()) {
         // Every row in the query's order: a row's place is its number once it is placed.
         if (sourceRow >= m_rows.size())
-            return {};
+            return -1;
         Q_ASSERT(m_rows.at(sourceRow) == sourceRow);
-        return createIndex(sourceRow, column, quintptr(0));
+        return sourceRow;
     }
     if (!m_positionValid) {
         m_positionValid = true;
@@ -135,16 +136,48 @@ QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
             m_position[m_rows.at(i)] = i;
     }
     // Rows streamed in after the positions were taken are not placed yet.
-    const int pos = m_position.value(sourceRow, -1);
+    return m_position.value(sourceRow, -1);
+}
+
+QModelIndex GridModel::indexOfSourceRow(int sourceRow, int column) const
+{
+    const int pos = positionOf(sourceRow);
     if (pos < 0)
         return {};
     if (!grouped())
-        return createIndex(pos, column, quintptr(0));
+        return pos < m_shown ? createIndex(pos, column, quintptr(0)) : QModelIndex();
     // The innermost group whose rows hold pos.
     auto it = std::upper_bound(m_lastLevel.begin(), m_lastLevel.end(), pos,
                                [this](int p, int node) { return p < m_nodes.at(node).begin; });
     const int node = *(it - 1);
     return createIndex(pos - m_nodes.at(node).begin, column, quintptr(node + 1));
+}
+
+void GridModel::showRows(int count)
+{
+    count = int(qMin<qsizetype>(count, m_rows.size()));
+    if (grouped() || count <= m_shown)
+        return;
+    beginInsertRows({}, m_shown, count - 1);
+    m_shown = count;
+    endInsertRows();
+}
+
+void GridModel::showMore()
+{
+    if (!hasMoreToShow())
+        return;
+    m_showLimit = qMax(m_showLimit, m_shown * 2);
+    showRows(m_showLimit);
+}
+
+void GridModel::showThrough(int sourceRow)
+{
+    const int pos = grouped() ? -1 : positionOf(sourceRow);
+    if (pos < m_shown)
+        return;
+    m_showLimit = qMax(m_showLimit, pos + 1);
+    showRows(m_showLimit);
 }
 
 QString GridModel::groupPath(const QModelIndex &groupIndex) const
@@ -417,11 +450,18 @@ void GridModel::sourceRowsInserted(int first, int count)
     int at = int(m_rows.size());
     if (m_sortColumn < 0)
         at = int(std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin());
-    beginInsertRows({}, at, at + int(added.size()) - 1);
+    // Among the rows the view holds, or after them when it holds them all.
+    const bool shown = at < m_shown || m_shown == m_rows.size();
+    if (shown)
+        beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows.insert(at, added.size(), 0);
     std::copy(added.begin(), added.end(), m_rows.begin() + at);
     m_positionValid = false;
-    endInsertRows();
+    if (shown) {
+        m_shown += int(added.size());
+        m_showLimit = qMax(m_showLimit, m_shown);
+        endInsertRows();
+    }
 }
 
 void GridModel::sourceRowsAboutToBeRemoved(int first, int last)
@@ -438,10 +478,15 @@ void GridModel::sourceRowsAboutToBeRemoved(int first, int last)
         int j = i;
         while (j > 0 && m_rows.at(j - 1) >= first && m_rows.at(j - 1) <= last)
             --j;
-        beginRemoveRows({}, j, i);
+        const int lastShown = qMin(i, m_shown - 1); // rows the view does not hold leave quietly
+        if (j <= lastShown)
+            beginRemoveRows({}, j, lastShown);
         m_rows.remove(j, i - j + 1);
         m_positionValid = false;
-        endRemoveRows();
+        if (j <= lastShown) {
+            m_shown -= lastShown - j + 1;
+            endRemoveRows();
+        }
         i = j;
     }
 }
@@ -466,7 +511,8 @@ void GridModel::sourceRowsRemoved(int first, int count)
 // to answer the user while a long list streams in.
 int GridModel::streamInterval() const
 {
-    const qint64 byRows = m_rows.size() / 1000; // about a millisecond of layout per thousand rows
+    // About a millisecond of layout per thousand rows the view holds.
+    const qint64 byRows = (grouped() ? m_rows.size() : m_shown) / 1000;
     return int(qBound(qint64(100), qMax(byRows, m_lastBuildMs * 4), qint64(3000)));
 }
 
@@ -487,14 +533,13 @@ void GridModel::placeStreamed()
     if (added.isEmpty())
         return;
     const int at = int(m_rows.size());
-    beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows.append(added);
     if (m_positionValid) {
         m_position.resize(n, -1);
         for (int i = 0; i < added.size(); ++i)
             m_position[added.at(i)] = at + i;
     }
-    endInsertRows();
+    showRows(m_showLimit);
 }
 
 void GridModel::rebuild()
@@ -505,6 +550,12 @@ void GridModel::rebuild()
 }
 
 void GridModel::build()
+{
+    buildRows();
+    m_shown = grouped() ? 0 : int(qMin<qsizetype>(m_rows.size(), m_showLimit));
+}
+
+void GridModel::buildRows()
 {
     QElapsedTimer took;
     took.start();

@@ -2,6 +2,12 @@
 // What a grid shows of a DataSetModel: the rows in the user's sort order (a permutation of row
 // indexes, never a copy of the data), without the rows that a column filter hides, and grouped
 // by any number of columns into group rows that hold their rows as children.
+//
+// A long ungrouped list is handed to the view in blocks: the tree view lays out every row it
+// holds at each change (each batch of a read), so it holds the first kBlockRows and the grid asks
+// for more when the user scrolls to the end of them or moves to a row further down. Not through
+// canFetchMore: the view's own fetching asks where the last row is, and on a grid whose rows fit
+// their text that measures the wrapped text of every row above it.
 
 #include "DataSetModel.h"
 
@@ -61,7 +67,13 @@ public:
     // Mapping between what is shown and the query's rows.
     bool isGroupRow(const QModelIndex &index) const;
     int sourceRow(const QModelIndex &index) const; // -1 for group rows
-    QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const; // invalid when filtered out
+    QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const; // invalid when filtered out or not handed over yet
+    static constexpr int kBlockRows = 100000;
+    void setBlockRows(int rows) { m_blockRows = qMax(1, rows); } // from the next read on
+    bool hasMoreToShow() const { return !grouped() && m_shown < m_rows.size(); }
+    void showMore(); // doubles the rows handed to the view
+    void showThrough(int sourceRow); // every row down to sourceRow's, so that the grid can go to it
+    bool isBeyondShown(int sourceRow) const { return !grouped() && positionOf(sourceRow) >= m_shown; }
     QString groupPath(const QModelIndex &groupIndex) const; // stable over sorting and filtering
     // Source rows in the order shown, every group expanded, filter applied, no group rows.
     const QVector<int> &visibleSourceRows() const { return m_rows; }
@@ -92,8 +104,11 @@ private:
     void sourceRowsAboutToBeRemoved(int first, int last);
     void sourceRowsRemoved(int first, int count);
     void build();
+    void buildRows();
     void placeStreamed();
     int streamInterval() const;
+    int positionOf(int sourceRow) const; // in m_rows; -1 when not placed or filtered out
+    void showRows(int count);
     void buildNodes(int parent, int level, int begin, int end);
 
     DataSetModel *m_source;
@@ -107,6 +122,9 @@ private:
     bool m_orderValid = false;
     QHash<int, QVector<int>> m_ranks; // per column: rank of each source row's value (cached)
     QVector<int> m_rows;       // shown leaves in order
+    int m_shown = 0;           // ungrouped: rows of m_rows handed to the view
+    int m_blockRows = kBlockRows;
+    int m_showLimit = kBlockRows; // how many the view has asked for so far
     QVector<Node> m_nodes;
     QVector<int> m_top;        // top-level nodes when grouped
     QVector<int> m_lastLevel;  // innermost nodes in order of begin

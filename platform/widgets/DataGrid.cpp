@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -129,6 +130,29 @@ DataGrid::DataGrid(QWidget *parent) : QTreeView(parent)
             relayout->start();
     });
     connect(m_header, &QHeaderView::sectionMoved, this, &DataGrid::forgetRowHeights);
+    // A long list's rows after the first block come when the user reaches the end of them.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::showMoreAtEnd);
+}
+
+void DataGrid::showMoreAtEnd()
+{
+    // On the next turn: the scroll bar also moves while the model resets or the view lays out,
+    // when the rows it counts are not the model's yet.
+    if (m_showMorePending)
+        return;
+    m_showMorePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_showMorePending = false;
+        const QScrollBar *bar = verticalScrollBar();
+        if (m_grid && m_grid->hasMoreToShow() && !m_layoutPending && bar->maximum() > 0 && bar->value() == bar->maximum())
+            m_grid->showMore();
+    });
+}
+
+void DataGrid::wheelEvent(QWheelEvent *event)
+{
+    QTreeView::wheelEvent(event);
+    showMoreAtEnd(); // a turn of the wheel at the end does not move the scroll bar
 }
 
 Query *DataGrid::query() const { return m_model ? m_model->query() : nullptr; }
@@ -433,8 +457,10 @@ void DataGrid::followQuery(int row)
     // Scrolling lays out every row first. On a long list that is a good part of a tenth of a
     // second, so it waits for the next turn of the event loop rather than adding to whatever
     // brought the rows (the last chunk of a read, say).
+    // A row past the rows the view holds is handed to it on that turn too, out of whatever model
+    // signal brought the move.
     constexpr int kLongList = 50000;
-    if (m_layoutPending && m_grid && m_grid->rowCount() >= kLongList) {
+    if (m_grid && ((m_layoutPending && m_grid->rowCount() >= kLongList) || m_grid->isBeyondShown(row))) {
         if (!m_followPending) {
             m_followPending = true;
             QTimer::singleShot(0, this, [this] {
@@ -453,6 +479,8 @@ void DataGrid::followQueryNow(int row)
     if (m_syncing || !m_grid)
         return;
     m_syncing = true;
+    if (row >= 0)
+        m_grid->showThrough(row);
     const QModelIndex idx = row >= 0 ? m_grid->indexOfSourceRow(row, qMax(0, currentIndex().column())) : QModelIndex();
     bool shown = idx.isValid();
     for (QModelIndex p = idx.parent(); shown && p.isValid(); p = p.parent())
@@ -493,6 +521,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeView::keyPressEvent(event);
+    showMoreAtEnd();
 }
 
 void DataGrid::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

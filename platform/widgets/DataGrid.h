@@ -7,7 +7,8 @@
 // area above the header (drop a header there, or use the header menu) with group rows that open
 // and close and show their row count; a filter button in each header section listing the
 // column's values with check boxes; rows that grow to fit their text, fitted only for the rows
-// that are shown, so a list of a million rows stays quick.
+// that are shown, so a list of a million rows stays quick. A long list is handed to the view a
+// block at a time (GridModel::showMore), at the end of the rows it has.
 
 #include "platform/models/DataSetModel.h"
 #include "platform/models/GridModel.h"
@@ -76,9 +77,11 @@ protected:
     void updateGeometries() override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void forgetRowHeights();
+    void showMoreAtEnd();
     void followQuery(int row);
     void followQueryNow(int row);
     void viewMoved(const QModelIndex &current);
@@ -96,6 +99,7 @@ private:
     bool m_syncing = false;
     bool m_layoutPending = false; // rows came or went since the tree last laid its rows out
     bool m_followPending = false;
+    bool m_showMorePending = false;
     bool m_restoring = false;
     bool m_groupingEnabled = false;
     bool m_filtersEnabled = false;

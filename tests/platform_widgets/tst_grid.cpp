@@ -277,13 +277,16 @@ private slots:
     }
 
     // A long list streamed into a shown grid, grouped, cut to a few rows and read long again:
-    // the grid gives its row table room once a list is long, and every row stays reachable.
+    // the grid gives its row table room once a list is long, and every row stays reachable. The
+    // view holds a long list a block at a time: scrolling to the end of the rows it holds, or the
+    // query moving further down, hands it the next ones.
     void longListStreamsShrinksAndGrowsAgain()
     {
         Query many(&conn);
         many.setSql("select seq, seq % 3 as kind from seq_1_to_90000 order by seq");
         DataGrid grid;
         grid.setDataSet(&many, {GridColumn::number(), GridColumn::text("seq", "ลำดับ"), GridColumn::text("kind", "ชนิด")});
+        grid.gridModel()->setBlockRows(40000);
         grid.setGroupingEnabled(true);
         grid.resize(500, 300);
         grid.show();
@@ -292,7 +295,9 @@ private slots:
             QSignalSpy done(&many, &Query::readFinished);
             many.openAsync(sql);
             QVERIFY(done.wait(60000));
-            QCOMPARE(grid.model()->rowCount(), rows);
+            QCOMPARE(grid.model()->rowCount(), qMin(rows, 40000));
+            QCOMPARE(int(grid.visibleSourceRows().size()), rows); // exporters read every row
+            QTRY_VERIFY((grid.scrollToBottom(), grid.model()->rowCount() == rows));
             const QModelIndex last = grid.model()->index(rows - 1, 1);
             QCOMPARE(last.data().toString(), QString::number(rows));
             QTRY_VERIFY((grid.scrollToBottom(), grid.viewport()->rect().contains(grid.visualRect(last).center())));
@@ -308,6 +313,19 @@ private slots:
         grid.setGroupColumns({});
         read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_5 order by seq"), 5);
         read(QStringLiteral("select seq, seq % 3 as kind from seq_1_to_120000 order by seq"), 120000);
+
+        // Read again, the view holds the first block; the query's move to a row past it (a saved
+        // row, a search) takes the grid there, and the End key goes on from there to the last.
+        QSignalSpy done(&many, &Query::readFinished);
+        many.openAsync(many.sql());
+        QVERIFY(done.wait(60000));
+        QCOMPARE(grid.model()->rowCount(), 40000);
+        many.setCurrentRow(59999);
+        QTRY_COMPARE(grid.currentIndex().row(), 59999);
+        QCOMPARE(grid.currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("60000"));
+        QTRY_VERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
+        grid.setFocus();
+        QTRY_VERIFY((QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier), many.currentRow() == 119999));
     }
 
     // Both models keep Qt's model contract while a read from the server streams into a shown
@@ -336,6 +354,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QAbstractItemModelTester dataTester(grid.dataModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester gridTester(grid.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.gridModel()->setBlockRows(5000); // long lists come to the view in blocks
         if (shape == "sorted")
             grid.sortByColumn(1, Qt::DescendingOrder);
         if (shape == "grouped") {
@@ -352,8 +371,13 @@ private slots:
             QVERIFY(done.wait(60000));
             const int shown = shape == "filtered" ? (rows + 2) / 3 : rows;
             QTRY_COMPARE(int(grid.visibleSourceRows().size()), shown);
+            // (Sorted descending, the query's first row is the grid's last, and the grid goes to it.)
+            if (shape != "grouped" && shape != "sorted")
+                QCOMPARE(grid.model()->rowCount(), qMin(shown, 5000));
             // The last row shown is reachable and on screen once scrolled to.
-            const QModelIndex last = grid.gridModel()->indexOfSourceRow(shape == "filtered" ? rows - (rows - 1) % 3 - 1 : rows - 1, 1);
+            const int lastRow = shape == "filtered" ? rows - (rows - 1) % 3 - 1 : rows - 1;
+            grid.gridModel()->showThrough(lastRow);
+            const QModelIndex last = grid.gridModel()->indexOfSourceRow(lastRow, 1);
             QVERIFY(last.isValid());
             grid.scrollTo(last);
             QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(last)));
