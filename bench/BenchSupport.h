@@ -87,6 +87,8 @@ public:
             }
             m_last = now;
             const double cpu = threadCpuMs();
+            if (cpu - m_lastCpu > m_worstCpu)
+                m_worstCpuAt = now;
             m_worstCpu = qMax(m_worstCpu, cpu - m_lastCpu);
             m_lastCpu = cpu;
         });
@@ -96,6 +98,7 @@ public:
         m_worst = 0;
         m_worstAt = 0;
         m_worstCpu = 0;
+        m_worstCpuAt = 0;
         m_lastCpu = threadCpuMs();
         m_clock.start();
         m_last = 0;
@@ -112,6 +115,7 @@ public:
     double worstCpuMs() const { return m_worstCpu; }
     // When the worst wait ended, in ms from start() (where to look for its cause).
     double worstAtMs() const { return double(m_worstAt) / 1e6; }
+    double worstCpuAtMs() const { return double(m_worstCpuAt) / 1e6; }
     void stop() { m_timer.stop(); }
     // Goes on after a pause that is not the program's own (a screenshot), without counting it.
     void resume()
@@ -128,6 +132,7 @@ private:
     qint64 m_last = 0;
     qint64 m_worst = 0;
     qint64 m_worstAt = 0;
+    qint64 m_worstCpuAt = 0;
     double m_lastCpu = 0;
     double m_worstCpu = 0;
 };

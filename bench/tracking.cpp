@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     // the list alone and the press take turns, and the best of each is compared.
     const int rounds = qMax(1, qEnvironmentVariableIntValue("VELMORA_BENCH_ROUNDS"));
     qint64 alone = -1, pressMs = -1, shownMs = -1, firstMs = -1, pressListMs = -1;
-    double pressLate = 0, pressLateCpu = 0;
+    double pressLate = 0, pressLateCpu = 0, pressLateAt = 0, pressCpuAt = 0;
     QStringList samples;
     for (int round = 0; round < rounds; ++round) {
         const qint64 aloneMs = listAlone();
@@ -142,7 +142,11 @@ int main(int argc, char **argv)
         const qint64 press = t.elapsed();
         app.processEvents();
         const qint64 shown = t.elapsed();
+        if (lateness.worstMs() > pressLate)
+            pressLateAt = lateness.worstAtMs();
         pressLate = qMax(pressLate, lateness.worstMs());
+        if (lateness.worstCpuMs() > pressLateCpu)
+            pressCpuAt = lateness.worstCpuAtMs();
         pressLateCpu = qMax(pressLateCpu, lateness.worstCpuMs());
         lateness.stop();
         if (messages.texts() != QStringList{Tracking::successMessage()}) {
@@ -161,10 +165,10 @@ int main(int argc, char **argv)
     }
     const int rows = w.ListQr.recordCount(); // the grid's rows depend on its view (groups, filters)
     std::printf("rows=%d first_ms=%lld list_ms=%lld press_ms=%lld shown_ms=%lld list_alone_ms=%lld "
-                "press_late_ms=%.0f press_late_cpu_ms=%.0f peak_mib=%.0f rounds_ms=%s\n",
+                "press_late_ms=%.0f press_late_at_ms=%.0f press_late_cpu_ms=%.0f press_cpu_at_ms=%.0f peak_mib=%.0f rounds_ms=%s\n",
                 rows, static_cast<long long>(firstMs), static_cast<long long>(pressListMs),
                 static_cast<long long>(pressMs), static_cast<long long>(shownMs), static_cast<long long>(alone),
-                pressLate, pressLateCpu, Bench::peakMiB(), samples.join(u',').toUtf8().constData());
+                pressLate, pressLateAt, pressLateCpu, pressCpuAt, Bench::peakMiB(), samples.join(u',').toUtf8().constData());
     std::fflush(stdout);
 
     if (a.size() > 8) {

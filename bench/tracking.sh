@@ -79,7 +79,7 @@ run_range() { # label from to [export_dir]
     awk -v p="$press" -v a="$cli_s" -v s="$charts_seq" -v q="$charts_par" 'BEGIN {
         printf "  mariadb client, the six statements: %.2f s one after another, %.2f s all at once; whole press / those = %.2f, %.2f\n",
                a + s, q, p / 1000 / (a + s), p / 1000 / q }'
-    echo "  event loop late by at most ${late} ms during the press (goal <= 100); the window's own longest stretch of work $(sed -nE 's/.*press_late_cpu_ms=([0-9]+).*/\1/p' <<<"$out") ms of CPU"
+    echo "  event loop late by at most ${late} ms during the press (goal <= 100); the window's own longest stretch of work $(sed -nE 's/.*press_late_cpu_ms=([0-9]+).*/\1/p' <<<"$out") ms of CPU (at $(sed -nE 's/.*press_late_at_ms=([0-9]+).*/\1/p' <<<"$out") and $(sed -nE 's/.*press_cpu_at_ms=([0-9]+).*/\1/p' <<<"$out") ms into the press)"
     if [ -n "$exp" ]; then
         whole_rows=$rows
         export_ms=$(sed -nE 's/.*export_ms=([0-9]+).*/\1/p' <<<"$out")
