@@ -1,6 +1,6 @@
 # MariaDB Connector/C (the libmariadb folder of Debian's mariadb source) as libmariadb.dll.
 # TLS through OpenSSL (see openssl.sh for why not Schannel). The authentication plugins are built
-# in, so no plugin folder ships.
+# in, so no plugin folder ships (shared memory's cannot be left out: it is built in too, unused).
 build_mariadb() {
   local src=$1/libmariadb
   cmake -S "$src" -B . -G Ninja -DCMAKE_TOOLCHAIN_FILE="$VW_PREFIX/mingw.cmake" \
@@ -10,7 +10,7 @@ build_mariadb() {
     -DCLIENT_PLUGIN_DIALOG=STATIC -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC \
     -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=STATIC -DCLIENT_PLUGIN_SHA256_PASSWORD=STATIC \
     -DCLIENT_PLUGIN_MYSQL_CLEAR_PASSWORD=STATIC -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF \
-    -DCLIENT_PLUGIN_REMOTE_IO=OFF -DCLIENT_PLUGIN_ZSTD=OFF -DCLIENT_PLUGIN_PVIO_SHMEM=OFF \
+    -DCLIENT_PLUGIN_REMOTE_IO=OFF -DCLIENT_PLUGIN_ZSTD=OFF -DCLIENT_PLUGIN_PVIO_SHMEM=STATIC \
     -DINSTALL_LAYOUT=DEFAULT -DINSTALL_BINDIR=bin -DINSTALL_LIBDIR=lib -DINSTALL_INCLUDEDIR=include/mariadb \
     -DINSTALL_PCDIR=lib/pkgconfig -DINSTALL_PLUGINDIR=lib/mariadb/plugin
   nice -n 19 cmake --build . --parallel "$VW_JOBS"
