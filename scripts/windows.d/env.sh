@@ -137,10 +137,12 @@ vw_meson() {
 }
 
 # An Autotools project into $VW_SYS from the current (build) folder: SOURCE [CONFIGURE-OPTION...]
+# VW_AFTER_CONFIGURE, when set, is run between configure and make.
 vw_configure() {
   local src=$1; shift
   "$src/configure" --host="$VW_TRIPLE" --prefix="$VW_SYS" CC="$VW_CC" CXX="$VW_CXX" \
     CPPFLAGS="-I$VW_SYS/include" LDFLAGS="-L$VW_SYS/lib" --disable-dependency-tracking "$@"
+  [ -z "${VW_AFTER_CONFIGURE:-}" ] || eval "$VW_AFTER_CONFIGURE"
   nice -n 19 make -j"$VW_JOBS"
   make install
 }
