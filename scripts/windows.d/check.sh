@@ -10,8 +10,11 @@ vw_wine_prefix() {
   flock "$lock"
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     echo "Preparing a Wine prefix in $WINEPREFIX (once; a few minutes)"
-    nice -n 19 wine wineboot -i >"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
+    # Without 32-bit Wine (wine32) wineboot fails on the 32-bit half of the prefix
+    # (syswow64\rundll32.exe): the 64-bit prefix is whole when a command runs in it.
+    nice -n 19 wine wineboot -i >"$VW_CACHE/wine-boot.log" 2>&1 || true
     wineserver -w
+    wine cmd /c ver >>"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
     touch "$WINEPREFIX/.booted"
   fi
   exec {lock}>&-
