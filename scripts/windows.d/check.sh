@@ -65,6 +65,20 @@ cmd_run() {
   return "$status"
 }
 
+# A QtTest program of the Windows build, as cmd_run, with its log on standard output. Under Wine
+# the log a test writes to standard output after its windows opened does not reach a pipe (the
+# CTest run's); written to a file (-o FILE,txt) it is whole, and is printed from there.
+cmd_test() {
+  local log status=0
+  vw_init
+  vw_wine_prefix >&2
+  log=$(mktemp "${TMPDIR:-/tmp}/velmora-wine-test.XXXXXX")
+  cmd_run "$@" -o "$(winepath -w "$log"),txt" || status=$?
+  cat "$log"
+  rm -f "$log"
+  return "$status"
+}
+
 cmd_check() {
   vw_init
   local out=$VW_PREFIX/check probes=$VW_DIR/check failed=0

@@ -334,7 +334,7 @@ private slots:
             QVERIFY2(messages.last().startsWith(error), qPrintable(messages.last()));
         }
         if (unwritable)
-            QCOMPARE(messages.last(), QStringLiteral("Unable to write to ") + iniPath());
+            QCOMPARE(messages.last(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(iniPath()));
         QCOMPARE(shown, caption);
         QCOMPARE(conn.isOpen(), open);
         bool isNumber = false;
