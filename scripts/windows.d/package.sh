@@ -8,11 +8,13 @@ vw_imports() {
 # Where a DLL of ours comes from: Qt, the other libraries, the MinGW runtime; empty for Windows'
 # own DLLs.
 vw_find_dll() {
-  local d
+  local d found
   for d in "$VW_QT/bin" "$VW_SYS/bin" "$(dirname "$("$VW_CC" -print-libgcc-file-name)")" "/usr/$VW_TRIPLE/lib"; do
-    # The import table's case need not match the file's.
-    find "$d" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null
-  done | head -1
+    # The import table's case need not match the file's. The first folder that has it wins (a
+    # pipe into head would end the loop with SIGPIPE when two have it).
+    found=$(find "$d" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null || true)
+    [ -z "$found" ] || { echo "$found"; return 0; }
+  done
 }
 
 # Copies into STAGE the DLLs that the given programs and plugins import, and theirs in turn.
@@ -43,14 +45,14 @@ cmd_package() {
   stage=$build/installer
   out=$build/VelmoraApp-$version-setup.exe
   rm -rf "$stage" && mkdir -p "$stage/Report" "$stage/fonts" "$stage/platforms" "$stage/styles" \
-    "$stage/printsupport" "$stage/imageformats" "$stage/etc/fonts"
+    "$stage/imageformats" "$stage/etc/fonts"
   cp "$build/VelmoraApp.exe" "$stage/"
   cp "$VELMORA_ROOT/processing/Report/Report_001.rtm" "$stage/Report/"
-  # Qt's plugins: the window system, the native style, the print dialog, the picture formats.
+  # Qt's plugins: the window system, the native style, the picture formats. Qt 6 prints on
+  # Windows from Qt6PrintSupport.dll itself: it has no print plugin there.
   local p=$VW_QT/plugins
   cp "$p/platforms/qwindows.dll" "$stage/platforms/"
   cp "$p"/styles/*.dll "$stage/styles/"
-  cp "$p"/printsupport/*.dll "$stage/printsupport/"
   cp "$p"/imageformats/*.dll "$stage/imageformats/"
   vw_stage_dlls "$stage" "$stage/VelmoraApp.exe" "$stage"/*/*.dll
   # Nothing of ours needs its symbols on a desk; libstdc++ alone is 23 MB with them.
