@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -592,7 +593,8 @@ private slots:
         bool previewed = false;
         const auto watcher = watchPreview(&previewed);
         click(w.get(), "cxButton9");
-        QCOMPARE(rec.texts(), QStringList{QStringLiteral("File not found: ") + dir.path() + QStringLiteral("/Report/Report_001.rtm")});
+        QCOMPARE(rec.texts(), QStringList{QStringLiteral("File not found: ")
+                                          + QDir::toNativeSeparators(dir.path() + QStringLiteral("/Report/Report_001.rtm"))});
         QVERIFY(rec.entries.first().isError);
         QVERIFY(!previewed);
     }
