@@ -390,7 +390,7 @@ private slots:
             QCOMPARE(serverSideCipher(*module.slip), module.slip->tlsCipher());
             QCOMPARE(link->text(), QStringLiteral("ฐานข้อมูล: เข้ารหัส TLS"));
             // The connect action rewrote setting2 and left [tls] as the site wrote it.
-            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text)); // Windows writes CRLF
             const QString after = QString::fromUtf8(f.readAll());
             if (!section.isNull())
                 QVERIFY(after.contains(QStringLiteral("[tls]\n") + section));
