@@ -1,8 +1,6 @@
 #include "KeyboardState.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -12,22 +10,6 @@
 #endif
 
 namespace {
-#if defined(Q_OS_LINUX)
-// Nothing when no LED of that kind is exposed.
-std::optional<bool> ledState(const char *suffix)
-{
-    const QDir leds(QStringLiteral("/sys/class/leds"));
-    if (!leds.exists())
-        return std::nullopt;
-    const QStringList names = leds.entryList({QStringLiteral("*::") + QLatin1String(suffix)}, QDir::Dirs | QDir::System);
-    if (names.isEmpty())
-        return std::nullopt;
-    QFile f(leds.filePath(names.first() + QStringLiteral("/brightness")));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll().trimmed().toInt() > 0;
-}
-#endif
 
 QString item(const QString &text, bool on)
 {
@@ -39,10 +21,8 @@ LockStates systemLocks()
 {
 #if defined(Q_OS_WIN)
     return {(GetKeyState(VK_CAPITAL) & 1) != 0, (GetKeyState(VK_NUMLOCK) & 1) != 0, (GetKeyState(VK_SCROLL) & 1) != 0};
-#elif defined(Q_OS_LINUX)
-    return {ledState("capslock"), ledState("numlock"), ledState("scrolllock")};
 #else
-    return {};
+    return {}; // elsewhere the locks follow their keys
 #endif
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard-state panel of a status bar: "CAPS NUM SCRL" light up while their lock is on,
 // "INS" / "OVR" tell the insert mode, which the Insert key toggles. Lock states come from a
-// source that asks the system (systemLocks: Windows' key state, Linux's keyboard LEDs); a lock the
+// source that asks the system (systemLocks: Windows' key state, nothing elsewhere); a lock the
 // source cannot tell follows the lock key's presses (and the lock bits X11 sends with each key).
 
 #include <QLabel>
