@@ -33,6 +33,21 @@ QString hostPath(const QString &path)
     return result;
 }
 
+QString localPath(const QString &path)
+{
+    using ToDos = wchar_t *(CDECL *)(const char *);
+    static const auto toDos =
+        reinterpret_cast<ToDos>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    if (!toDos || !path.startsWith(QLatin1Char('/')))
+        return path;
+    wchar_t *dos = toDos(path.toUtf8().constData());
+    if (!dos)
+        return path;
+    const QString result = QDir::fromNativeSeparators(QString::fromWCharArray(dos));
+    HeapFree(GetProcessHeap(), 0, dos);
+    return result;
+}
+
 namespace {
 QByteArray shellWord(const QString &s)
 {
@@ -70,7 +85,7 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
     if (!s.open(QIODevice::WriteOnly) || s.write(script) != script.size())
         return r;
     s.close();
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {hostDir + QStringLiteral("/run.sh")}))
+    if (!QProcess::startDetached(localPath(QStringLiteral("/bin/sh")), {hostDir + QStringLiteral("/run.sh")}))
         return r;
     QElapsedTimer clock;
     clock.start();
@@ -89,6 +104,7 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
 #else
 
 QString hostPath(const QString &path) { return path; }
+QString localPath(const QString &path) { return path; }
 
 Result run(const QString &program, const QStringList &args, const QByteArray &input, int timeoutMs)
 {

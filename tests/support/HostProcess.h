@@ -23,4 +23,8 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
 // A file's path as the host's programs name it (under Wine, the Unix path of a Windows one).
 QString hostPath(const QString &path);
 
+// A host path as this program opens it: under Wine, the Windows name of an absolute Unix path
+// (which Windows would otherwise take as a folder of the working folder's drive).
+QString localPath(const QString &path);
+
 } // namespace HostProcess

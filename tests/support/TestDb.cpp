@@ -25,7 +25,7 @@ static QString dbDir()
 
 Params server()
 {
-    QFile f(dbDir() + QStringLiteral("/conn.env"));
+    QFile f(HostProcess::localPath(dbDir() + QStringLiteral("/conn.env")));
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("the private test server is not running (no " + f.fileName().toStdString()
                                  + "); run the tests through ctest");
@@ -63,7 +63,7 @@ static QString sqlText(const QString &text)
 
 void grant(const QString &database, const QString &deskUser, const QString &intakeUser, const QString &password)
 {
-    QFile f(sourceDir() + QStringLiteral("/data/schema/grants.sql"));
+    QFile f(HostProcess::localPath(sourceDir() + QStringLiteral("/data/schema/grants.sql")));
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read data/schema/grants.sql");
     const QString vars = QStringLiteral("SET @desk_user=%1, @intake_user=%2, @desk_password=%3, @intake_password=%3;\n")
@@ -85,7 +85,7 @@ Params create(const QString &database, const QStringList &extraSqlFiles, bool wi
         run({QStringLiteral("load"), dbDir(), database, sourceDir() + QStringLiteral("/tests/upgrade/legacy_schema.sql")});
         upgrade(database);
         for (const QString &file : extraSqlFiles) {
-            QFile f(file);
+            QFile f(HostProcess::localPath(file));
             if (!f.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read " + file.toStdString());
             run({QStringLiteral("client"), dbDir(), QStringLiteral("--default-character-set=utf8mb4"), database}, f.readAll());
