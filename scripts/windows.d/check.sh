@@ -12,9 +12,9 @@ vw_wine_prefix() {
       echo "Preparing a Wine prefix in $WINEPREFIX (once; a few minutes)"
       # Without 32-bit Wine (wine32) wineboot fails on the 32-bit half of the prefix
       # (syswow64\rundll32.exe): the 64-bit prefix is whole when a command runs in it.
-      nice -n 19 wine wineboot -i >"$VW_CACHE/wine-boot.log" 2>&1 || true
+      nice -n 19 wine wineboot -i {lock}>&- >"$VW_CACHE/wine-boot.log" 2>&1 || true
       wineserver -w
-      wine cmd /c ver >>"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
+      wine cmd /c ver {lock}>&- >>"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
       touch "$WINEPREFIX/.booted"
     fi
     exec {lock}>&-
@@ -22,11 +22,11 @@ vw_wine_prefix() {
   # Wine's server and its own processes (services.exe and the rest), started detached: those that
   # a program's first Wine call starts keep that program's standard error open until every Wine
   # program has ended, and CTest counts the test running until then (near its time limit). When
-  # a server runs already, `wineserver` exits at once with 2.
+  # a server runs already, `wineserver` exits at once with 2. They live on: none may hold the lock.
   exec {lock}>"$VW_CACHE/wine.lock"
   flock "$lock"
-  if wineserver -p30 </dev/null >/dev/null 2>&1; then
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  if wineserver -p30 {lock}>&- </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit {lock}>&- </dev/null >/dev/null 2>&1 || true
   fi
   exec {lock}>&-
 }
