@@ -10,7 +10,6 @@
 #endif
 
 namespace {
-
 QString item(const QString &text, bool on)
 {
     return on ? QStringLiteral("<b>%1</b>").arg(text) : QStringLiteral("<span style='color:#9aa8bb'>%1</span>").arg(text);

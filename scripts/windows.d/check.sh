@@ -4,27 +4,23 @@
 
 vw_wine_prefix() {
   export WINEPREFIX=$VW_CACHE/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Tests started together prepare it once and start one server. What Wine starts here lives on:
+  # none of it may hold the lock ({lock}>&-).
+  exec {lock}>"$VW_CACHE/wine.lock"
+  flock "$lock"
   if [ ! -f "$WINEPREFIX/.booted" ]; then
-    # Tests started together prepare it once.
-    exec {lock}>"$VW_CACHE/wine.lock"
-    flock "$lock"
-    if [ ! -f "$WINEPREFIX/.booted" ]; then
-      echo "Preparing a Wine prefix in $WINEPREFIX (once; a few minutes)"
-      # Without 32-bit Wine (wine32) wineboot fails on the 32-bit half of the prefix
-      # (syswow64\rundll32.exe): the 64-bit prefix is whole when a command runs in it.
-      nice -n 19 wine wineboot -i {lock}>&- >"$VW_CACHE/wine-boot.log" 2>&1 || true
-      wineserver -w
-      wine cmd /c ver {lock}>&- >>"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
-      touch "$WINEPREFIX/.booted"
-    fi
-    exec {lock}>&-
+    echo "Preparing a Wine prefix in $WINEPREFIX (once; a few minutes)"
+    # Without 32-bit Wine (wine32) wineboot fails on the 32-bit half of the prefix
+    # (syswow64\rundll32.exe): the 64-bit prefix is whole when a command runs in it.
+    nice -n 19 wine wineboot -i {lock}>&- >"$VW_CACHE/wine-boot.log" 2>&1 || true
+    wineserver -w
+    wine cmd /c ver {lock}>&- >>"$VW_CACHE/wine-boot.log" 2>&1 || { cat "$VW_CACHE/wine-boot.log" >&2; exec {lock}>&-; return 1; }
+    touch "$WINEPREFIX/.booted"
   fi
   # Wine's server and its own processes (services.exe and the rest), started detached: those that
   # a program's first Wine call starts keep that program's standard error open until every Wine
   # program has ended, and CTest counts the test running until then (near its time limit). When
-  # a server runs already, `wineserver` exits at once with 2. They live on: none may hold the lock.
-  exec {lock}>"$VW_CACHE/wine.lock"
-  flock "$lock"
+  # a server runs already, `wineserver` exits at once with 2.
   if wineserver -p30 {lock}>&- </dev/null >/dev/null 2>&1; then
     wine cmd /c exit {lock}>&- </dev/null >/dev/null 2>&1 || true
   fi
